@@ -109,6 +109,12 @@ IoStatus read_formatted(int32_t unit, const Format& format, InList items, Branch
 /// record.
 IoStatus read_list(int32_t unit, InList items, Branches branches = no_branch);
 
+/// Unformatted READ of the next bytes of the file, whatever its records:
+/// up to buffer.size() bytes into `buffer`, their number in `count`. Ok
+/// while bytes come; end once the file is exhausted (count 0). For readers
+/// that do their own parsing, such as an XML parser fed in chunks.
+IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Branches branches = no_branch);
+
 /// Connects `unit` to an open descriptor read or written in sequence
 /// (the standard units are attached this way to descriptors 0 and 1). The
 /// descriptor stays open when the unit is closed.

@@ -484,6 +484,41 @@ IoStatus read_list(int32_t unit, InList items, Branches branches) {
   return take_branch(unit, u, status, branches);
 }
 
+IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Branches branches) {
+  Unit& u = unit_for(unit);
+  prepare_keyboard_read(unit);
+  begin_read(unit, u);
+  count = 0;
+  if (buffer.empty()) return IoStatus::ok;
+  if (u.rcur < u.rlen) {
+    // Bytes already buffered by a record read come first.
+    count = std::min(buffer.size(), u.rlen - u.rcur);
+    std::memcpy(buffer.data(), u.rbuf.get() + u.rcur, count);
+    u.rcur += count;
+    return IoStatus::ok;
+  }
+  // Otherwise straight into the caller's buffer, without a copy.
+  u.base += static_cast<int64_t>(u.rlen);
+  u.rcur = u.rlen = 0;
+  while (!u.eof && u.read_errno == 0) {
+    const ssize_t n = u.sequential ? ::read(u.fd, buffer.data(), buffer.size())
+                                   : ::pread(u.fd, buffer.data(), buffer.size(), static_cast<off_t>(u.base));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      u.read_errno = errno;
+      break;
+    }
+    if (n == 0) {
+      u.eof = true;
+      break;
+    }
+    count = static_cast<std::size_t>(n);
+    u.base += static_cast<int64_t>(n);
+    return IoStatus::ok;
+  }
+  return take_branch(unit, u, u.read_errno != 0 ? IoStatus::error : IoStatus::end, branches);
+}
+
 bool same_file(int32_t unit_a, int32_t unit_b) {
   struct stat a {};
   struct stat b {};

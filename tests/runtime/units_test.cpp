@@ -182,3 +182,39 @@ TEST_F(Units, SignalsCloseEveryUnitUnderTheFileRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a file whatever its records: those a record read left in the
+// buffer first, then the rest in chunks, then the end; a rewind starts over.
+TEST_F(Units, ReadBytesGivesTheRestOfTheFileInChunks) {
+  std::string content = "<gpx>\n";
+  for (int k = 0; k < 20000; ++k) content += "<a b=\"" + std::to_string(k) + "\"/>";  // several buffers, no line end
+  dir_.write("r.gpx", content);
+  rt::open(10, "r.gpx", rt::OpenStatus::old, rt::no_branch, rt::Access::read_only);
+  rt::Text<5> first;
+  static const rt::Format line_format("(A5)");
+  rt::read_formatted(10, line_format, {first});
+  EXPECT_EQ(first, "<gpx>");
+
+  auto rest = [] {
+    std::string bytes;
+    char chunk[1000];
+    std::size_t count = 0;
+    while (rt::read_bytes(10, chunk, count, rt::on_end) == rt::IoStatus::ok) {
+      EXPECT_GT(count, 0u);
+      bytes.append(chunk, count);
+    }
+    EXPECT_EQ(count, 0u);
+    return bytes;
+  };
+  EXPECT_EQ(rest(), content.substr(6));
+  rt::rewind(10);
+  EXPECT_EQ(rest(), content);
+
+  char chunk[10];
+  std::size_t count = 99;
+  EXPECT_EQ(fatal_message([&] { rt::read_bytes(10, chunk, count); }), "ride_estimate: unite 10 (r.gpx): fin de fichier");
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   rt::Text<80> route_name;
   int32_t ntrk = -1;
   try {
-    ntrk = route_import::scan_track(route_name);
+    ntrk = route_import::scan_track(route_name, "route.gpx").ntrk;
   } catch (const rt::StopRequest& s) {
     if (s.status != 1) std::abort();
   }

@@ -14,16 +14,45 @@ inline constexpr int32_t k_profile_unit = 20;  // profile file "scratch"
 inline constexpr int32_t k_track_unit = 30;    // track file, base name + ".trk"
 inline constexpr int32_t k_detail_unit = 40;   // detail file, base name + ".txt"
 
-/// Scan phase: copies every point of the first track of unit 10 into unit 30
-/// as "(A9,3X,A9,3X,A7)" records (longitude, latitude, elevation texts) and
-/// the track's name into `route_name`. Returns the number of points written.
-/// Ends the program on a read error or a point that cannot be read back.
-int32_t scan_track(rt::Text<80>& route_name);
+/// What the scan phase read: the number of points written to unit 30, how
+/// many of them had no elevation of their own (given one by interpolation),
+/// and whether no point of the route had any elevation.
+struct TrackImport {
+  int32_t ntrk = 0;
+  int32_t missing_ele = 0;
+  bool no_elevation = false;
+};
 
-/// Profile phase: announces `ntrk` points, reads unit 30 back and writes one
+/// Whether the line scanner's result stands, or the file must be read again.
+enum class ScanOutcome { stands, reread };
+
+/// Line scanner: copies every point of the first track of unit 10 into unit
+/// 30 as "(A9,3X,A9,3X,A7)" records (longitude, latitude, elevation texts)
+/// and the track's name into `route_name`, counting them in `ntrk`. Returns
+/// reread, having written nothing to the screen, when it finds no point,
+/// meets a point whose texts cannot be read back, or sees a layout other
+/// than one element per line. Ends the program on a read error.
+ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk);
+
+/// XML reader: reads unit 10 from where it stands as a GPX document and
+/// writes the points of its first track that has one (else of its first
+/// route that has one) to unit 30 as the line scanner does, each text fitted
+/// to its field; sets `route_name` to that track's (or route's) name, UTF-8,
+/// blank when it has none. Points without an elevation take one interpolated
+/// along the distance; when no point has one, nothing is written. Ends the
+/// program (status 1) on a file that is not readable XML, a point that cannot
+/// be read back, or a read error; `gpx_name` names the file in the message.
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name);
+
+/// Scan phase: the line scanner, then, when its result cannot stand, the XML
+/// reader on the same file with the track file rewound.
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name);
+
+/// Profile phase: announces the points, reads unit 30 back and writes one
 /// "(F12.1,4F8.2)" record per kept point to unit 20, then rewinds it. Ends
-/// the program when there is no point; `gpx_name` names the route file then.
-void build_profile(int32_t ntrk, std::string_view gpx_name);
+/// the program when there is no point, or no elevation; `gpx_name` names the
+/// route file then.
+void build_profile(const TrackImport& track, std::string_view gpx_name);
 
 /// Ends a failed import with exit status 1. The track file keeps what was
 /// written to it; the profile file is left empty, and so is a track file

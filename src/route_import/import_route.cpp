@@ -107,9 +107,10 @@ int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
   rt::rewind(k_detail_unit);
   rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
 
-  const int32_t ntrk = scan_track(route_name);
-  build_profile(ntrk, gpx_name.sub(1, trimmed_length(gpx_name)));
-  return ntrk;
+  const std::string_view gpx_file = gpx_name.sub(1, trimmed_length(gpx_name));
+  const TrackImport track = scan_track(route_name, gpx_file);
+  build_profile(track, gpx_file);
+  return track.ntrk;
 }
 
 void abandon_import() {

@@ -1,6 +1,8 @@
 // The profile phase: the import report, then the track file read back as
 // numbers and turned into the profile file of cumulative distances,
 // elevations, step lengths and slopes.
+#include <string>
+
 #include "models/models.hpp"
 #include "route_import/import_phases.hpp"
 #include "runtime/format.hpp"
@@ -14,8 +16,9 @@ constexpr float k_m_per_km_per_pct = 10.0f;  // metres per kilometre in one perc
 
 }  // namespace
 
-void build_profile(int32_t ntrk, std::string_view gpx_name) {
+void build_profile(const TrackImport& track, std::string_view gpx_name) {
   static const rt::Format profile_format("(F12.1,4F8.2)");
+  const int32_t ntrk = track.ntrk;
   rt::rewind(k_track_unit);
   float cum_km = 0.0f;
   rt::write_list(6, {"Le fichier a ete lu avec succes.", " Le parcours est defini par: ", ntrk, " points"});
@@ -23,6 +26,17 @@ void build_profile(int32_t ntrk, std::string_view gpx_name) {
     rt::write_list(6, {"Attention: aucun point de trace dans le fichier ", gpx_name});
     abandon_import();
   }
+  // A profile on invented elevations would mislead.
+  if (track.no_elevation) {
+    // One item, so that a long file name does not break the line.
+    const std::string message =
+        "Attention: le fichier " + std::string(gpx_name) + " ne donne pas l'altitude des points";
+    rt::write_list(6, {message});
+    abandon_import();
+  }
+  if (track.missing_ele == 1) rt::write_list(6, {"Attention: 1 point sans altitude: altitude interpolee"});
+  if (track.missing_ele > 1)
+    rt::write_list(6, {"Attention:", track.missing_ele, " points sans altitude: altitude interpolee"});
 
   float prev_lon = 0.0f;
   float prev_lat = 0.0f;

@@ -106,6 +106,10 @@ std::string import_report(int points) {
 std::string bad_point(int line) {
   return " Attention: point de trace incorrect a la ligne " + std::to_string(line) + "\n";
 }
+std::string unreadable(const std::string& gpx_name, int line) {
+  return " Attention: le fichier " + gpx_name + " n'est pas un fichier GPX lisible (ligne " + std::to_string(line) +
+         ")\n";
+}
 std::string no_point(const std::string& gpx_name) {
   return " Attention: aucun point de trace dans le fichier " + gpx_name + "\n";
 }
@@ -278,20 +282,41 @@ std::vector<Case> catalogue() {
        {}},
 
       // Routes without a track point.
-      {"empty route file", route_over_stale(""), "parcours\n", k_question + import_report(0) + no_point("parcours.gpx"),
-       "", 1, failed_import()},
+      {"empty route file", route_over_stale(""), "parcours\n", k_question + unreadable("parcours.gpx", 1), "", 1,
+       failed_import()},
       {"route file without a track",
        route_over_stale("<?xml version=\"1.0\"?>\n<gpx>\n  <metadata><name>Plat</name></metadata>\n"
                         "  <wpt lat=\"45.0\" lon=\"5.0\"><ele>200</ele></wpt>\n</gpx>\n"),
        "parcours\n", k_question + import_report(0) + no_point("parcours.gpx"), "", 1, failed_import()},
       {"track without points", route_over_stale(gpx({})), "parcours\n",
        k_question + import_report(0) + no_point("parcours.gpx"), "", 1, failed_import()},
-      {"binary garbage", route_over_stale(garbage(64 * 1024)), "parcours\n",
-       k_question + import_report(0) + no_point("parcours.gpx"), "", 1, failed_import()},
+      {"binary garbage", route_over_stale(garbage(64 * 1024)), "parcours\n", k_question + unreadable("parcours.gpx", 1),
+       "", 1, failed_import()},
+      {"route file on one line, cut short in the track",
+       route_over_stale("<gpx><trk><trkseg><trkpt lon=\"0\" lat=\"0\"><ele>1</ele></trkpt>\n<trkpt lon=\"0\""),
+       "parcours\n", k_question + unreadable("parcours.gpx", 2), "", 1, failed_import()},
+      {"entity expansion",
+       route_over_stale("<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [\n<!ENTITY a \"" + repeat("x", 100) + "\">\n" +
+                        [] {
+                          std::string d;
+                          for (char c = 'b'; c <= 'j'; ++c)
+                            d += std::string("<!ENTITY ") + c + " \"" + repeat(std::string("&") + char(c - 1) + ";", 10) + "\">\n";
+                          return d;
+                        }() + "]>\n<gpx><trk><name>&j;</name><trkseg>\n<trkpt lat=\"0\" lon=\"0\"><ele>1</ele></trkpt>\n"
+                        "</trkseg></trk></gpx>\n"),
+       "parcours\n", k_question + unreadable("parcours.gpx", 14), "", 1, failed_import()},
+      {"lines other than the accepted layout: a text that is not a number in the one-line layout",
+       route_over_stale("<gpx><trk><trkseg><trkpt lon=\"0\" lat=\"0\"><ele>1</ele></trkpt>\n"
+                        "<trkpt lon=\"0\" lat=\"0.0009\"><ele>x</ele></trkpt></trkseg></trk></gpx>\n"),
+       "parcours\n", k_question + bad_point(2), "", 1, failed_import("0           0           1      \n")},
+      {"no point with an elevation",
+       route_over_stale("<gpx><trk><trkseg><trkpt lon=\"0\" lat=\"0\"/><trkpt lon=\"0\" lat=\"0.0009\"><ele> </ele>"
+                        "</trkpt></trkseg></trk></gpx>\n"),
+       "parcours\n",
+       k_question + import_report(2) + " Attention: le fichier parcours.gpx ne donne pas l'altitude des points\n", "",
+       1, failed_import()},
 
       // A bad second point (line 9) stops the scan; the first one is kept.
-      {"point without elevation", route_over_stale(gpx({{"0.000000", "100.0"}, {"0.000900", ""}})), "parcours\n",
-       k_question + bad_point(9), "", 1, failed_import(k_flat_track.substr(0, 32))},
       {"non-numeric latitude", route_over_stale(gpx({{"0.000000", "100.0"}, {"0.0009x", "100.0"}})), "parcours\n",
        k_question + bad_point(9), "", 1, failed_import(k_flat_track.substr(0, 32))},
       {"blank longitude", route_over_stale(gpx({{"0.000000", "100.0"}, {"0.000900", "100.0", ""}})), "parcours\n",
@@ -302,7 +327,17 @@ std::vector<Case> catalogue() {
        k_question + bad_point(9), "", 1, failed_import(k_flat_track.substr(0, 32))},
       {"binary garbage as a latitude",
        route_over_stale(gpx({{"0.000000", "100.0"}, {std::string("\x00\xff\xe9\x01", 4), "100.0"}})), "parcours\n",
-       k_question + bad_point(9), "", 1, failed_import(k_flat_track.substr(0, 32))},
+       k_question + unreadable("parcours.gpx", 9), "", 1, failed_import()},
+
+      // A point without elevation takes the one of its neighbour.
+      {"point without elevation", route_over_stale(gpx({{"0.000000", "100.0"}, {"0.000900", ""}})),
+       "parcours\n200\nq\n",
+       k_question + import_report(2) + " Attention: 1 point sans altitude: altitude interpolee\n" + k_power_prompt +
+           flat_report("parcours.txt"),
+       "", 0,
+       {{"parcours.trk", k_flat_track.substr(0, 32) + "0.000000    0.000900    100.000\n"},
+        {"scratch", k_flat_profile},
+        {"parcours.txt", k_flat_detail}}},
 
       // Routes that import but cannot be ridden.
       {"points that all coincide",

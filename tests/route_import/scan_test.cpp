@@ -85,76 +85,107 @@ TEST_F(ImportTest, ScanCopiesThePointsOfTheFirstTrackAsText) {
 
 // A point that the profile phase could not read back as three numbers, or
 // whose elevation could not be told apart from the distance in the profile
-// file, stops the import at its line.
+// file, stops the import at its line. A line that is not a point in the
+// accepted layout has the file read as XML, which finds what it holds.
 TEST_F(ImportTest, UnreadableTrackPointsStopTheImportAtTheirLine) {
   struct Case {
     std::string point_line;
     std::string ele_line;
-    bool accepted;
+    int points;  // 0: refused at line 7
+    std::string notice = "";
   };
+  const std::string k_one_missing = " Attention: 1 point sans altitude: altitude interpolee\n";
   const std::vector<Case> cases = {
-      {"<trkpt lat=\"\" lon=\"5.0\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"45 1\" lon=\"5.0\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5,0\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"2*45\" lon=\"5.0\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0/\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"abc\" lon=\"5.0\">", "<ele>100</ele>", false},
-      {"<trkpt lon=\"5.0\" lat=\"45.0\">", "<ele>100</ele>", false},
-      {"<desc>Plateau</desc>", "<ele>100</ele>", false},
-      {"<trkpt lat=\"90.001\" lon=\"5.0\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"-180.01\">", "<ele>100</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "</trkpt>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>1e999</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>10000</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>1.0E4</ele>", false},
-      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>-1000</ele>", false},
-      {"<trkpt lat=\"-90\" lon=\"180.0\">", "<ele>9999.995</ele>", true},  // cut to 9999.99
-      {"<trkpt lat=\" 90.0 \" lon=\"-180\">", "<ele>-999.99</ele>", true},
-      {"<trkpt lat=\"4.5E1\" lon=\"+5.\">", "<ele>1*12,</ele>", true},
+      {"<trkpt lat=\"\" lon=\"5.0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"45 1\" lon=\"5.0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5,0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"2*45\" lon=\"5.0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0/\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"abc\" lon=\"5.0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"90.001\" lon=\"5.0\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"-180.01\">", "<ele>100</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>1e999</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>10000</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>1.0E4</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>-1000</ele></trkpt>", 0},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "<ele>12345678.9</ele></trkpt>", 0},
+      {"<trkpt lat=\"-90\" lon=\"180.0\">", "<ele>9999.995</ele></trkpt>", 2},  // cut to 9999.99
+      {"<trkpt lat=\" 90.0 \" lon=\"-180\">", "<ele>-999.99</ele></trkpt>", 2},
+      {"<trkpt lat=\"4.5E1\" lon=\"+5.\">", "<ele>1*12,</ele></trkpt>", 2},
+      // Read as XML: the longitude first, a point without elevation, a
+      // description that the line scanner would take for a point.
+      {"<trkpt lon=\"5.0\" lat=\"45.0\">", "<ele>100</ele></trkpt>", 2},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\">", "</trkpt>", 2, k_one_missing},
+      {"<trkpt lat=\"45.0\" lon=\"5.0\"><ele>90</ele></trkpt>", "", 2},
+      {"<desc>Plateau</desc>", "<ele>100</ele>", 1},
   };
   const std::string first_record = "5.0         45.0        100    \n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point_line + " " + c.ele_line);
-    write("r.gpx", "<trk>\n<name>R</name>\n<trkpt lat=\"45.0\" lon=\"5.0\">\n<ele>100</ele>\n" + c.point_line + "\n" +
-                       c.ele_line + "\n</trk>\n");
+    write("r.gpx", "<gpx>\n<trk>\n<name>R</name>\n<trkseg>\n<trkpt lat=\"45.0\" lon=\"5.0\">\n<ele>100</ele></trkpt>\n" +
+                       c.point_line + "\n" + c.ele_line + "\n</trkseg></trk></gpx>\n");
     write("r.trk", std::string(300, 'x') + "\n");
     write("scratch", std::string(300, 'z') + "\n");
     const ImportResult r = run_import("r\n");
-    if (c.accepted) {
+    if (c.points != 0) {
       EXPECT_EQ(r.status, k_returned) << r.diagnostic;
-      EXPECT_EQ(r.screen, k_question + import_report(2));
+      EXPECT_EQ(r.screen, k_question + import_report(c.points) + c.notice);
+      EXPECT_EQ(r.route_name, "R");
       continue;
     }
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.screen, k_question + " Attention: point de trace incorrect a la ligne 5\n");
+    EXPECT_EQ(r.screen, k_question + " Attention: point de trace incorrect a la ligne 7\n");
     EXPECT_EQ(read("r.trk"), first_record);
     EXPECT_EQ(read("scratch"), "");
     EXPECT_EQ(read("r.txt"), k_detail_header);
   }
 }
 
-TEST_F(ImportTest, RouteWithoutTrackPointsIsReportedAndLeavesNoWorkingData) {
+// Files without a usable point, and files that are not readable XML, leave
+// no working data; the name of a refused file's track is not kept.
+TEST_F(ImportTest, RoutesWithoutUsablePointsAreRefusedAndLeaveNoWorkingData) {
   struct Case {
     std::string gpx;
-    std::string route_name;
+    std::string answer;
+  };
+  const std::string no_point = import_report(0) + " Attention: aucun point de trace dans le fichier r.gpx\n";
+  auto unreadable = [](int line) {
+    return " Attention: le fichier r.gpx n'est pas un fichier GPX lisible (ligne " + std::to_string(line) + ")\n";
   };
   const std::vector<Case> cases = {
-      {"<gpx>\n<rte><name>Route</name>\n<rtept lat=\"45.0\" lon=\"5.0\"><ele>1</ele></rtept>\n</rte>\n</gpx>\n", ""},
-      {"<gpx>\n<trk>", ""},
-      {"", ""},
+      {"<gpx>\n<trk>\n<name>Vide</name>\n<trkseg>\n</trkseg>\n</trk>\n<rte><name>R</name></rte>\n</gpx>\n", no_point},
+      {"<gpx>\n<wpt lat=\"45.0\" lon=\"5.0\"><ele>1</ele></wpt>\n</gpx>\n", no_point},
+      // Points of other namespaces (device extensions) are not the route's.
+      {"<gpx xmlns:x=\"urn:x\"><rte><x:rtept lat=\"45.0\" lon=\"5.0\"><ele>1</ele></x:rtept>\n"
+       "<extensions><x:rpt lat=\"45.0\" lon=\"5.0\"/></extensions></rte></gpx>\n",
+       no_point},
+      {"<gpx>\n<trk>", unreadable(2)},
+      {"", unreadable(1)},
+      {"Plateau lat=\"45.0\" lon=\"5.0\"", unreadable(1)},
       {"<gpx>\n<trk>\n<name>Vide</name>\n<trkseg>\n</trkseg>\n</trk>\n<trk>\n<trkpt lat=\"45.0\" lon=\"5.0\">\n"
        "<ele>1</ele>\n</trk>\n",
-       "Vide"},
+       unreadable(10)},
+      {"<?xml version=\"1.0\" encoding=\"EBCDIC-XYZ\"?><gpx/>", unreadable(1)},
+      {"<gpx>\n<trk><trkseg><trkpt lat=\"45.0\" lon=\"5.0\"><ele>1</ele></trkpt></trkseg></trk>\n<trk>", unreadable(3)},
+      // A tag too large for the parser's memory.
+      {"<gpx>\n<trk a=\"" + std::string(20 << 20, 'a') + "\"/></gpx>\n", unreadable(2)},
+      // Nesting deeper than the parser's memory allows.
+      {[] {
+         std::string deep = "<gpx>\n";
+         for (int k = 0; k < 3000000; ++k) deep += "<a>";
+         return deep;
+       }(),
+       unreadable(2)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.gpx);
+    SCOPED_TRACE(c.gpx.substr(0, 200));
     write("r.gpx", c.gpx);
     write("r.trk", "5.0         45.0        100    \n");  // a track left by an earlier run
     write("scratch", "         0.0  100.00\n");
     const ImportResult r = run_import("r\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.screen, k_question + import_report(0) + " Attention: aucun point de trace dans le fichier r.gpx\n");
-    EXPECT_EQ(r.route_name, c.route_name);
+    EXPECT_EQ(r.screen, k_question + c.answer);
+    EXPECT_EQ(r.route_name, "");
     EXPECT_EQ(read("r.trk"), "");
     EXPECT_EQ(read("scratch"), "");
     EXPECT_EQ(read("r.txt"), k_detail_header);

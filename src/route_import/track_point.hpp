@@ -1,0 +1,37 @@
+// One track point as the track file holds it: three texts, and the checks
+// that make sure the profile phase can read them back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "runtime/text.hpp"
+
+namespace route_import {
+
+struct TrackPoint {
+  rt::Text<9> lat_text;
+  rt::Text<9> lon_text;
+  rt::Text<7> ele_text;
+};
+
+/// The value of `text` as the list-directed READ of the track file takes it:
+/// true only when the text holds exactly one value and it is finite.
+bool read_one_value(std::string_view text, float& value);
+
+/// True when every text of `point` reads back as one finite number, the
+/// latitude within -90..90, the longitude within -180..180, and an elevation
+/// that the profile record can hold.
+bool is_readable(const TrackPoint& point);
+
+/// The text of a number for a field of `width` characters: `text` without
+/// its surrounding XML white space when it fits; otherwise rounded, half away
+/// from zero on its decimal digits, to the most decimals for which it fits,
+/// trailing zeros kept (a number with an exponent is first written out in
+/// plain decimals). False, with `out` unspecified, when the text is empty,
+/// is longer than any number of that field and not a plain number, or cannot
+/// be made to fit.
+bool fit_number_text(std::string_view text, std::size_t width, std::string& out);
+
+}  // namespace route_import

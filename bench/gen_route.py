@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes a GPX route of N points in the layout the program reads.
 
-Usage: gen_route.py N SEED OUTPUT
+Usage: gen_route.py N SEED OUTPUT [one-line]
+
+With one-line, the same route is written as the whole file on one line with
+the longitude before the latitude (a layout that devices write).
 
 Points are 5 to 30 m apart along a wandering course kept within a region of
 France; the elevation follows a smoothly varying slope (at most 12 %) and stays
@@ -14,6 +17,8 @@ import sys
 
 def main():
     n, seed, output = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+    one_line = len(sys.argv) > 4 and sys.argv[4] == 'one-line'
+    point = '\t\t\t\t\t<trkpt lon="%.6f" lat="%.6f">' if one_line else '\t\t\t\t\t<trkpt lat="%.6f" lon="%.6f">'
     rng = random.Random(seed)
     lat, lon = 45.5, 4.5
     heading = rng.uniform(0, 2 * math.pi)
@@ -28,7 +33,7 @@ def main():
         '\t\t\t\t\t\t<trkseg>',
     ]
     for _ in range(n):
-        out.append('\t\t\t\t\t<trkpt lat="%.6f" lon="%.6f">' % (lat, lon))
+        out.append(point % ((lon, lat) if one_line else (lat, lon)))
         out.append('\t\t\t\t\t\t<ele>%d</ele>' % round(ele))
         out.append('\t\t\t\t\t</trkpt>')
         step = rng.uniform(5.0, 30.0)
@@ -49,7 +54,7 @@ def main():
             ele = min(max(ele, 20.0), 3900.0)
     out += ['\t\t\t\t\t</trkseg>', '\t\t\t\t</trk>', '\t\t\t</gpx>']
     with open(output, 'w', encoding='ascii') as f:
-        f.write('\n'.join(out) + '\n')
+        f.write(''.join(out) if one_line else '\n'.join(out) + '\n')
 
 
 if __name__ == '__main__':

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Whole-program benchmark: the program on generated routes of 10^4, 10^5 and
 # 10^6 points beside `wc -l` (reading the file once) and a gpsbabel GPX to
-# CSV conversion of the same file, timed with hyperfine (medians); our peak
-# memory at 10^6 points; and the ride-loop benchmark (fast searches beside
-# plain scans) on the 10^5-point route. Prints the table and checks the
+# CSV conversion of the same file, timed with hyperfine (medians); the same
+# 10^6-point route written on one line with the longitude first (read as
+# XML) beside gpsbabel; our peak memory at 10^6 points in both layouts; and
+# the ride-loop benchmark (fast searches beside plain scans) on the
+# 10^5-point route. Prints the table and checks the
 # targets; the exit status is 1 when one is missed. Not part of CI.
 #
 # Usage: bench/run_bench.sh [work directory]   (default: a fresh temporary one)
@@ -26,6 +28,7 @@ runs=${RUNS:-10}
 power=${POWER:-200}
 seed=${SEED:-1}
 sizes=(10000 100000 1000000)
+one_line=$work/1000000-one-line
 echo "Work directory: $work"
 
 # The dialogue: route base name, power, a letter at the closing prompt.
@@ -35,6 +38,9 @@ for n in "${sizes[@]}"; do
   [ -f "$dir/route.gpx" ] || python3 bench/gen_route.py "$n" "$seed" "$dir/route.gpx"
   printf 'route\n%s\nq\n' "$power" >"$dir/dialogue"
 done
+mkdir -p "$one_line"
+[ -f "$one_line/route.gpx" ] || python3 bench/gen_route.py 1000000 "$seed" "$one_line/route.gpx" one-line
+printf 'route\n%s\nq\n' "$power" >"$one_line/dialogue"
 
 for n in "${sizes[@]}"; do
   dir=$work/$n
@@ -45,17 +51,29 @@ for n in "${sizes[@]}"; do
      -n gpsbabel "gpsbabel -i gpx -f route.gpx -o unicsv -F /dev/null" >/dev/null)
 done
 
-# Peak memory of one run at 10^6 points.
-big=$work/1000000
-(cd "$big" && /usr/bin/time -v "$program" <dialogue >screen 2>time.txt) || true
-peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): *//p' "$big/time.txt")
+echo "Timing 10^6 points on one line, longitude first..."
+(cd "$one_line" && hyperfine --style basic --warmup 1 --runs "$runs" --export-json timings.json \
+   -n ours "$program < dialogue > screen" \
+   -n gpsbabel "gpsbabel -i gpx -f route.gpx -o unicsv -F /dev/null" >/dev/null)
+# Both layouts give the same ride.
+cmp -s "$one_line/route.txt" "$work/1000000/route.txt" && cmp -s "$one_line/scratch" "$work/1000000/scratch" \
+  && same_ride=1 || same_ride=0
+
+# Peak memory of one run at 10^6 points, in each layout.
+peak() {
+  (cd "$1" && /usr/bin/time -v "$program" <dialogue >screen 2>time.txt) || true
+  sed -n 's/.*Maximum resident set size (kbytes): *//p' "$1/time.txt"
+}
+peak_kb=$(peak "$work/1000000")
+peak_one_line_kb=$(peak "$one_line")
 
 echo "Ride loop on the 10^5-point route (the plain scans take a while)..."
 (cd "$work/100000" && "$loop_bench" scratch "$power" 5 >loop.txt) || true
 
-python3 - "$work" "$peak_kb" "${sizes[@]}" <<'PY'
+python3 - "$work" "$peak_kb" "$peak_one_line_kb" "$same_ride" "${sizes[@]}" <<'PY'
 import json, sys
-work, peak_kb, sizes = sys.argv[1], int(sys.argv[2] or 0), sys.argv[3:]
+work, peak_kb, peak_one_kb, same_ride, sizes = (sys.argv[1], int(sys.argv[2] or 0), int(sys.argv[3] or 0),
+                                                sys.argv[4] == "1", sys.argv[5:])
 medians = {}
 for n in sizes:
     with open(f"{work}/{n}/timings.json") as f:
@@ -66,9 +84,12 @@ for n in sizes:
     m = medians[n]
     print(f"{int(n):>9} {m['ours']:>10.4f} {m['wc']:>10.4f} {m['gpsbabel']:>13.4f}"
           f" {m['gpsbabel'] / m['ours']:>14.2f} {m['ours'] / m['wc']:>8.1f}")
+with open(f"{work}/1000000-one-line/timings.json") as f:
+    one = {r["command"]: r["median"] for r in json.load(f)["results"]}
+print(f"{'10^6 one line':>13} {one['ours']:>6.4f} {'':>10} {one['gpsbabel']:>13.4f} {one['gpsbabel'] / one['ours']:>14.2f}")
 growth = medians["1000000"]["ours"] / medians["100000"]["ours"]
 print(f"\nGrowth from 10^5 to 10^6 points: {growth:.2f}x")
-print(f"Peak memory at 10^6 points: {peak_kb / 1024:.1f} MB")
+print(f"Peak memory at 10^6 points: {peak_kb / 1024:.1f} MB; on one line: {peak_one_kb / 1024:.1f} MB")
 loop = open(f"{work}/100000/loop.txt").read()
 print("\n" + loop.rstrip())
 ratio = next((float(l.split()[-2]) for l in loop.splitlines() if "plain / fast" in l), 0.0)
@@ -78,6 +99,9 @@ checks = [
     ("10^6 points: at least 3x faster than gpsbabel", medians["1000000"]["gpsbabel"] / medians["1000000"]["ours"] >= 3),
     ("10^5 -> 10^6 growth at most 11x", growth <= 11),
     ("peak memory at 10^6 points at most 64 MB", 0 < peak_kb <= 64 * 1024),
+    ("10^6 points on one line: at least 2x faster than gpsbabel", one["gpsbabel"] / one["ours"] >= 2),
+    ("10^6 points on one line: peak memory at most 64 MB", 0 < peak_one_kb <= 64 * 1024),
+    ("10^6 points on one line: the same ride as in the accepted layout", same_ride),
     ("ride loop: fast searches at least 100x faster, identical files", ratio >= 100 and identical),
 ]
 print()

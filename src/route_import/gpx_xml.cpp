@@ -128,26 +128,31 @@ int XMLCALL refuse_external_entity(XML_Parser, const XML_Char*, const XML_Char*,
 
 // ---------------------------------------------------------------------------
 
+// The element's kind from its name as the parser gives it: the local name
+// alone, or the namespace, the separator and the local name.
 Kind kind_of(const XML_Char* qualified) {
-  std::string_view name(qualified);
-  const std::size_t cut = name.rfind(k_ns_separator);
-  if (cut != std::string_view::npos) {
-    const std::string_view ns = name.substr(0, cut);
-    if (ns != "http://www.topografix.com/GPX/1/1" && ns != "http://www.topografix.com/GPX/1/0") return Kind::other;
-    name.remove_prefix(cut + 1);
+  constexpr std::string_view k_gpx_ns = "http://www.topografix.com/GPX/1/";  // then 0 or 1
+  const char* local = qualified;
+  if (std::strncmp(qualified, k_gpx_ns.data(), k_gpx_ns.size()) == 0 &&
+      (qualified[k_gpx_ns.size()] == '0' || qualified[k_gpx_ns.size()] == '1') &&
+      qualified[k_gpx_ns.size() + 1] == k_ns_separator) {
+    local = qualified + k_gpx_ns.size() + 2;
+  } else if (std::strchr(qualified, k_ns_separator) != nullptr) {
+    return Kind::other;  // another namespace
   }
+  const std::string_view name(local);
   struct Entry {
     std::string_view name;
     Kind kind;
   };
-  static constexpr std::array<Entry, 8> k_names = {{{"gpx", Kind::gpx},
-                                                    {"trk", Kind::trk},
-                                                    {"trkseg", Kind::trkseg},
-                                                    {"trkpt", Kind::trkpt},
-                                                    {"rte", Kind::rte},
-                                                    {"rtept", Kind::rtept},
+  static constexpr std::array<Entry, 8> k_names = {{{"trkpt", Kind::trkpt},
                                                     {"ele", Kind::ele},
-                                                    {"name", Kind::name}}};
+                                                    {"trkseg", Kind::trkseg},
+                                                    {"trk", Kind::trk},
+                                                    {"rtept", Kind::rtept},
+                                                    {"rte", Kind::rte},
+                                                    {"name", Kind::name},
+                                                    {"gpx", Kind::gpx}}};
   for (const Entry& e : k_names)
     if (e.name == name) return e.kind;
   return Kind::other;
@@ -179,6 +184,26 @@ struct BoundedText {
   }
 };
 
+// The text of a number, kept in place up to a bound; `overflow` tells that
+// more came than it keeps.
+struct NumberText {
+  std::array<char, k_max_number_text> chars{};
+  std::size_t size = 0;
+  bool overflow = false;
+
+  void clear() {
+    size = 0;
+    overflow = false;
+  }
+  void append(std::string_view s) {
+    const std::size_t n = std::min(s.size(), chars.size() - size);
+    overflow = overflow || n < s.size();
+    std::memcpy(chars.data() + size, s.data(), n);
+    size += n;
+  }
+  std::string_view view() const { return {chars.data(), size}; }
+};
+
 // A point whose texts fit their fields, and the position they read back as.
 struct FittedPoint {
   TrackPoint texts;
@@ -199,6 +224,8 @@ void set_route_name(std::string_view text, rt::Text<80>& route_name) {
   }
   route_name = text;
 }
+
+int32_t line_of(XML_Index start);
 
 class GpxReader {
  public:
@@ -244,7 +271,7 @@ class GpxReader {
   void take_point(const FittedPoint& point, bool has_ele);
   void write_point(const TrackPoint& point);
   void flush_pending(const FittedPoint* next);
-  [[noreturn]] void refuse_point(int32_t line);
+  [[noreturn]] void refuse_point(XML_Index start);
   [[noreturn]] void refuse_unreadable(int32_t line);
 
   rt::Text<80>& route_name_;
@@ -256,23 +283,23 @@ class GpxReader {
   int depth_ = 0;  // elements open; path_ holds the first k_max_depth
 
   Source source_ = Source::none;
-  bool route_done_ = false;     // the first route with a point has ended
-  int32_t route_bad_line_ = 0;  // line of the first unreadable point of that route
-  bool in_chosen_ = false;      // inside the track or route whose points are taken
-  bool track_done_ = false;     // the chosen track has ended
+  bool route_done_ = false;         // the first route with a point has ended
+  XML_Index route_bad_point_ = -1;  // start of the first unreadable point of that route
+  bool in_chosen_ = false;          // inside the track or route whose points are taken
+  bool track_done_ = false;         // the chosen track has ended
   bool container_name_seen_ = false;
   BoundedText container_name_;  // the name of the current track or route
   bool in_name_ = false;
 
   // The point being read.
-  BoundedText lat_;
-  BoundedText lon_;
-  BoundedText ele_;
+  NumberText lat_;
+  NumberText lon_;
+  NumberText ele_;
   bool has_lat_ = false;
   bool has_lon_ = false;
   bool ele_seen_ = false;
   bool in_ele_ = false;
-  int32_t point_line_ = 0;
+  XML_Index point_start_ = -1;  // byte offset of the start tag of the point being read
 
   // Points written or waiting.
   TrackImport result_;
@@ -325,6 +352,7 @@ void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
       if (!container_name_seen_) {
         container_name_seen_ = true;
         in_name_ = true;
+        XML_SetCharacterDataHandler(parser_, on_text);
       }
       break;
     case Kind::trkpt:
@@ -334,7 +362,7 @@ void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
       break;
     case Kind::rtept:
       if (source_ != Source::none && !in_chosen_) break;
-      if (route_done_ || route_bad_line_ != 0) break;
+      if (route_done_ || route_bad_point_ >= 0) break;
       if (source_ == Source::none) choose(Source::route);
       start_point(atts);
       break;
@@ -342,7 +370,8 @@ void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
       if (in_chosen_ && !ele_seen_) {
         ele_seen_ = true;
         in_ele_ = true;
-        ele_.clear(false);
+        XML_SetCharacterDataHandler(parser_, on_text);
+        ele_.clear();
       }
       break;
     default:
@@ -357,15 +386,17 @@ void GpxReader::end() {
     case Kind::name:
       if (in_name_) {
         in_name_ = false;
+        XML_SetCharacterDataHandler(parser_, nullptr);
         if (in_chosen_) set_route_name(container_name_.text, route_name_);
       }
       break;
     case Kind::ele:
+      if (in_ele_) XML_SetCharacterDataHandler(parser_, nullptr);
       in_ele_ = false;
       break;
     case Kind::trkpt:
     case Kind::rtept:
-      if (in_chosen_ && point_line_ != 0) end_point();
+      if (in_chosen_ && point_start_ >= 0) end_point();
       break;
     case Kind::trk:
       if (in_chosen_ && source_ == Source::track) {
@@ -384,7 +415,7 @@ void GpxReader::end() {
 }
 
 void GpxReader::text(std::string_view s) {
-  if (in_ele_) ele_.append(s, k_max_number_text);
+  if (in_ele_) ele_.append(s);
   if (in_name_) container_name_.append(s, k_max_name_text);
 }
 
@@ -404,46 +435,47 @@ void GpxReader::choose(Source source) {
 }
 
 void GpxReader::start_point(const XML_Char** atts) {
-  point_line_ = static_cast<int32_t>(XML_GetCurrentLineNumber(parser_));
+  // The line is found only for a point that is refused: asking the parser
+  // for it at every point would count the file's lines over and over.
+  point_start_ = XML_GetCurrentByteIndex(parser_);
   has_lat_ = has_lon_ = ele_seen_ = in_ele_ = false;
-  ele_.clear(false);
+  ele_.clear();
   for (const XML_Char** a = atts; *a != nullptr; a += 2) {
     const std::string_view attr(a[0]);
     if (attr == "lat" && !has_lat_) {
       has_lat_ = true;
-      lat_.clear(false);
-      lat_.append(a[1], k_max_number_text);
+      lat_.clear();
+      lat_.append(a[1]);
     } else if (attr == "lon" && !has_lon_) {
       has_lon_ = true;
-      lon_.clear(false);
-      lon_.append(a[1], k_max_number_text);
+      lon_.clear();
+      lon_.append(a[1]);
     }
   }
 }
 
 void GpxReader::end_point() {
-  const int32_t line = point_line_;
-  point_line_ = 0;
+  const XML_Index start = point_start_;
+  point_start_ = -1;
   FittedPoint point;
   std::string fitted;
   bool ok = has_lat_ && has_lon_ && !lat_.overflow && !lon_.overflow;
-  ok = ok && fit_number_text(lat_.text, 9, fitted);
+  ok = ok && fit_number_text(lat_.view(), 9, fitted);
   if (ok) point.texts.lat_text = fitted;
-  ok = ok && fit_number_text(lon_.text, 9, fitted);
+  ok = ok && fit_number_text(lon_.view(), 9, fitted);
   if (ok) point.texts.lon_text = fitted;
-  ok = ok && read_one_value(point.texts.lat_text, point.lat) && point.lat >= -90.0f && point.lat <= 90.0f &&
-       read_one_value(point.texts.lon_text, point.lon) && point.lon >= -180.0f && point.lon <= 180.0f;
-
-  const bool has_ele = ele_seen_ && ele_.text.find_first_not_of(" \t\r\n") != std::string::npos;
+  const bool has_ele = ele_seen_ && ele_.view().find_first_not_of(" \t\r\n") != std::string_view::npos;
   if (ok && has_ele) {
-    ok = !ele_.overflow && fit_number_text(ele_.text, 7, fitted);
+    ok = !ele_.overflow && fit_number_text(ele_.view(), 7, fitted);
     if (ok) point.texts.ele_text = fitted;
-    ok = ok && is_readable(point.texts) && read_one_value(point.texts.ele_text, point.ele_m);
+    ok = ok && read_point(point.texts, point.lat, point.lon, point.ele_m);
+  } else if (ok) {
+    ok = read_position(point.texts, point.lat, point.lon);
   }
   if (!ok) {
-    if (source_ == Source::track) refuse_point(line);
+    if (source_ == Source::track) refuse_point(start);
     // A route is refused for it only if no track takes its place.
-    route_bad_line_ = line;
+    route_bad_point_ = start;
     in_chosen_ = false;
     return;
   }
@@ -511,7 +543,11 @@ void GpxReader::flush_pending(const FittedPoint* next) {
   pending_.clear();
 }
 
-void GpxReader::refuse_point(int32_t line) {
+// The line of the point whose start tag begins at byte `start`, found by
+// reading the file again up to it.
+void GpxReader::refuse_point(XML_Index start) {
+  rt::rewind(k_route_unit);
+  const int32_t line = line_of(start);
   rt::write_list(6, {"Attention: point de trace incorrect a la ligne", line});
   abandon_import();
 }
@@ -537,6 +573,41 @@ struct ParserOwner {
   }
 };
 
+// The line of the start tag that begins at byte `start` of unit 10, read
+// from its start by a parser that stops there; 0 if none does.
+int32_t line_of(XML_Index start) {
+  struct Search {
+    XML_Parser parser;
+    XML_Index start;
+    int32_t line;
+  };
+  MemoryBudget budget;
+  g_budget = &budget;
+  XML_Parser parser = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
+  if (parser == nullptr) throw std::bad_alloc();
+  ParserOwner owner{parser, &budget};
+  Search search{parser, start, 0};
+  XML_SetUserData(parser, &search);
+  XML_SetStartElementHandler(parser, [](void* data, const XML_Char*, const XML_Char**) {
+    auto* s = static_cast<Search*>(data);
+    if (XML_GetCurrentByteIndex(s->parser) != s->start) return;
+    s->line = static_cast<int32_t>(XML_GetCurrentLineNumber(s->parser));
+    XML_StopParser(s->parser, XML_FALSE);
+  });
+  XML_SetUnknownEncodingHandler(parser, unknown_encoding, nullptr);
+  XML_SetExternalEntityRefHandler(parser, refuse_external_entity);
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser, static_cast<int>(k_chunk_size));
+    if (buffer == nullptr) return 0;
+    std::size_t count = 0;
+    const rt::IoStatus status =
+        rt::read_bytes(k_route_unit, std::span<char>(static_cast<char*>(buffer), k_chunk_size), count, rt::on_end_err);
+    const bool last = status != rt::IoStatus::ok;
+    if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || last)
+      return search.line;
+  }
+}
+
 TrackImport GpxReader::read() {
   MemoryBudget budget;
   g_budget = &budget;
@@ -545,7 +616,7 @@ TrackImport GpxReader::read() {
   ParserOwner owner{parser_, &budget};
   XML_SetUserData(parser_, this);
   XML_SetElementHandler(parser_, on_start, on_end);
-  XML_SetCharacterDataHandler(parser_, on_text);
+  // Character data is asked for only inside the elements whose text is kept.
   XML_SetUnknownEncodingHandler(parser_, unknown_encoding, nullptr);
   XML_SetExternalEntityRefHandler(parser_, refuse_external_entity);
   XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -568,7 +639,7 @@ TrackImport GpxReader::read() {
   }
   g_budget = nullptr;
 
-  if (source_ == Source::route && route_bad_line_ != 0) refuse_point(route_bad_line_);
+  if (source_ == Source::route && route_bad_point_ >= 0) refuse_point(route_bad_point_);
   flush_pending(nullptr);
   if (result_.ntrk > 0 && !have_known_) result_.no_elevation = true;
   return result_;

@@ -140,12 +140,20 @@ bool read_one_value(std::string_view text, float& value) {
   return true;
 }
 
+bool read_position(const TrackPoint& point, float& lat, float& lon) {
+  return read_one_value(point.lat_text, lat) && lat >= -90.0f && lat <= 90.0f && read_one_value(point.lon_text, lon) &&
+         lon >= -180.0f && lon <= 180.0f;
+}
+
+bool read_point(const TrackPoint& point, float& lat, float& lon, float& ele_m) {
+  return read_position(point, lat, lon) && read_one_value(point.ele_text, ele_m) && fits_elevation_field(ele_m);
+}
+
 bool is_readable(const TrackPoint& point) {
   float lat = 0.0f;
   float lon = 0.0f;
   float ele_m = 0.0f;
-  return read_one_value(point.lat_text, lat) && lat >= -90.0f && lat <= 90.0f && read_one_value(point.lon_text, lon) &&
-         lon >= -180.0f && lon <= 180.0f && read_one_value(point.ele_text, ele_m) && fits_elevation_field(ele_m);
+  return read_point(point, lat, lon, ele_m);
 }
 
 bool fit_number_text(std::string_view text, std::size_t width, std::string& out) {

@@ -25,6 +25,12 @@ bool read_one_value(std::string_view text, float& value);
 /// that the profile record can hold.
 bool is_readable(const TrackPoint& point);
 
+/// The same checks, giving the values read back.
+bool read_point(const TrackPoint& point, float& lat, float& lon, float& ele_m);
+
+/// The checks of the latitude and the longitude alone.
+bool read_position(const TrackPoint& point, float& lat, float& lon);
+
 /// The text of a number for a field of `width` characters: `text` without
 /// its surrounding XML white space when it fits; otherwise rounded, half away
 /// from zero on its decimal digits, to the most decimals for which it fits,

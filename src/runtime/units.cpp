@@ -51,8 +51,8 @@ struct Unit {
   std::unique_ptr<char[]> rbuf;
   std::size_t rcur = 0;
   std::size_t rlen = 0;
-  bool eof = false;         // the end of the file was met; cleared by rewind
-  int read_errno = 0;       // a read failed
+  bool eof = false;    // the end of the file was met; cleared by rewind
+  int read_errno = 0;  // a read failed
 
   std::string wbuf;
 };

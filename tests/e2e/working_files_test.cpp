@@ -136,8 +136,8 @@ TEST(WorkingFiles, ASecondRunInTheFolderChangesNothingThereUntilTheFirstEnds) {
     ASSERT_TRUE(first.wait_for_output(k_power_prompt));
     const Files before = directory(dir);
 
-    const test_support::RunResult second = test_support::run_program(
-        RIDE_ESTIMATE_PATH, dir.path(), std::string(c.second_route) + "\n200\nq\n");
+    const test_support::RunResult second =
+        test_support::run_program(RIDE_ESTIMATE_PATH, dir.path(), std::string(c.second_route) + "\n200\nq\n");
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.out, k_question + k_busy);
     EXPECT_EQ(second.err, "");
@@ -149,8 +149,8 @@ TEST(WorkingFiles, ASecondRunInTheFolderChangesNothingThereUntilTheFirstEnds) {
       first.send("200\nq\n");
     }
     EXPECT_EQ(first.finish().status, c.killed ? 128 + SIGKILL : 0);
-    const test_support::RunResult next = test_support::run_program(
-        RIDE_ESTIMATE_PATH, dir.path(), std::string(c.second_route) + "\n200\nq\n");
+    const test_support::RunResult next =
+        test_support::run_program(RIDE_ESTIMATE_PATH, dir.path(), std::string(c.second_route) + "\n200\nq\n");
     EXPECT_EQ(next.status, 0) << next.out << next.err;
   }
 }

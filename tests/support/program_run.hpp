@@ -52,9 +52,9 @@ class TempDir {
 };
 
 struct RunResult {
-  std::string out;   // standard output, the screen
-  std::string err;   // standard error
-  int status = -1;   // exit status (128 + signal for a program a signal ended)
+  std::string out;  // standard output, the screen
+  std::string err;  // standard error
+  int status = -1;  // exit status (128 + signal for a program a signal ended)
 };
 
 /// The built program running in `dir`, its standard input a pipe kept open

@@ -27,8 +27,8 @@ void open_replacing(int32_t unit, rt::Text<50>& name);
 /// and with status 1 after reporting a read error, a bad track point, a
 /// route without track points, or another run that holds the folder (its
 /// lock on "scratch", kept until the program ends); that last end comes
-/// before any file is created, cut or written. Returns the number of track points, an upper
-/// bound of the number of profile records.
+/// before any file is created, cut or written. Returns the number of track
+/// points, an upper bound of the number of profile records.
 int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name);
 
 }  // namespace route_import

@@ -69,6 +69,16 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files) {
       }
 }
 
+// One run per folder: the run that holds the lock on the profile file owns
+// the working files until it ends. Another one ends here, before it has
+// created, cut or written any file; the kernel drops the lock of a run that
+// ends in any way, so a later run always proceeds.
+void hold_the_folder() {
+  if (rt::lock_exclusive(k_profile_unit)) return;
+  rt::write_list(6, {"Attention: un autre calcul est en cours dans ce dossier (fichier scratch)"});
+  rt::stop(1);
+}
+
 }  // namespace
 
 int32_t trimmed_length(std::string_view s) {
@@ -96,6 +106,7 @@ int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
   const int32_t length = trimmed_length(base_name);
 
   rt::open(k_profile_unit, "scratch", rt::OpenStatus::unknown);
+  hold_the_folder();
   rt::Text<50> trk_name = derived_name(base_name, length, ".trk");
   open_replacing(k_track_unit, trk_name);
   detail_name = derived_name(base_name, length, ".txt");
@@ -104,6 +115,12 @@ int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
                        {k_profile_unit, "scratch"},
                        {k_track_unit, trk_name.sub(1, trimmed_length(trk_name))},
                        {k_detail_unit, detail_name.sub(1, trimmed_length(detail_name))}});
+  // From here on the working files are this run's: the profile and track
+  // files, first written only after the scan, are emptied now, and the
+  // header's WRITE empties the detail file, so that no end of the run leaves
+  // an earlier route's records in them.
+  rt::endfile(k_profile_unit);
+  rt::endfile(k_track_unit);
   rt::rewind(k_detail_unit);
   rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
 

@@ -24,9 +24,11 @@ void open_replacing(int32_t unit, rt::Text<50>& name);
 /// builds the profile file, rewound for loading. Sets `route_name` to the
 /// track's name (blank when there is none) and `detail_name` to the detail
 /// file's name. Ends the program (rt::StopRequest) with status 0 on "stop",
-/// and with status 1 after reporting a read error, a bad track point or a
-/// route without track points. Returns the number of track points, an upper
-/// bound of the number of profile records.
+/// and with status 1 after reporting a read error, a bad track point, a
+/// route without track points, or another run that holds the folder (its
+/// lock on "scratch", kept until the program ends); that last end comes
+/// before any file is created, cut or written. Returns the number of track
+/// points, an upper bound of the number of profile records.
 int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name);
 
 }  // namespace route_import

@@ -7,10 +7,13 @@
 // and run_program() reports it). Writes are buffered; a failed or short write
 // is a FatalError too.
 //
-// The file rule: a record written becomes the last record of its file. When
-// a unit is rewound or closed after a WRITE, whatever followed the last
-// record written is removed. Every end of the program (stop, diagnostic,
-// SIGINT, SIGTERM, SIGHUP) closes every unit under that rule.
+// The file rule: a record written becomes the last record of its file. The
+// first WRITE after an OPEN, a REWIND or a READ removes whatever follows its
+// position before anything reaches the file, so that at every moment, even
+// after a kill that no handler sees, a file holds a prefix of what was
+// written to it and nothing of its earlier tail. Every end of the program
+// (stop, diagnostic, SIGINT, SIGTERM, SIGHUP) writes out every buffered
+// record.
 #pragma once
 
 #include <cstdint>
@@ -79,8 +82,7 @@ class FatalError : public std::runtime_error {
 IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches branches = no_branch,
               Access access = Access::read_write);
 
-/// REWIND: back to the start; after a WRITE the file is first cut after the
-/// last record written.
+/// REWIND: back to the start, after writing out the buffered records.
 void rewind(int32_t unit);
 
 /// ENDFILE: the file ends where the unit stands; whatever follows is removed
@@ -90,6 +92,12 @@ void endfile(int32_t unit);
 /// True when two connected units stand for one file (the same file under
 /// two names, through a link).
 bool same_file(int32_t unit_a, int32_t unit_b);
+
+/// Takes an exclusive advisory lock (flock, non-blocking) on the file of
+/// `unit`, held until the unit is closed; the kernel drops it when the
+/// process ends, however it ends. False when another open file holds it (in
+/// this process or another); true as well where the file system has no locks.
+bool lock_exclusive(int32_t unit);
 
 /// Formatted WRITE of one record.
 void write_formatted(int32_t unit, const Format& format, OutList items);

@@ -3,14 +3,18 @@
 // Each unit keeps one logical position. Reading fills a buffer from that
 // position; writing collects records in a buffer and writes them at that
 // position (pwrite on regular files, so nothing depends on the descriptor's
-// own offset). The end of the last record written is remembered; a rewind or
-// a close after a WRITE cuts the file there.
+// own offset). The first WRITE after an OPEN, a REWIND or a READ cuts the
+// file at its position before any byte of it reaches the file, and the
+// records that follow only extend it: at every moment, whatever ends the
+// program, the file holds what lay before that position and then a prefix
+// of the records written since, never a tail of its earlier content.
 //
 // A signal that ends the program may arrive at any point. Every change of a
 // unit's write state happens inside a critical section; a signal that comes
 // during one is handled when the section ends, so the handler always sees
 // consistent buffers.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,12 +51,10 @@ struct Unit {
   std::unique_ptr<char[]> rbuf;
   std::size_t rcur = 0;
   std::size_t rlen = 0;
-  bool eof = false;         // the end of the file was met; cleared by rewind
-  int read_errno = 0;       // a read failed
+  bool eof = false;    // the end of the file was met; cleared by rewind
+  int read_errno = 0;  // a read failed
 
   std::string wbuf;
-  bool dirty = false;       // written since the last rewind
-  int64_t written_end = 0;  // position after the last record written
 };
 
 std::array<Unit, k_unit_count> g_units;
@@ -87,19 +89,16 @@ int flush_unit(Unit& u) {
   return err;
 }
 
-// Flush, cut after the last record written, close. Returns 0 or an errno
-// value. Async-signal-safe: no allocation, no locks.
+// Flush and close; the file already ends after the last record written.
+// Returns 0 or an errno value. Async-signal-safe: no allocation, no locks.
 int close_unit(Unit& u) {
   int err = 0;
   if (!u.wbuf.empty()) {
     err = write_all(u, u.wbuf.data(), u.wbuf.size());
     u.base += static_cast<int64_t>(u.wbuf.size());
   }
-  if (u.dirty && !u.sequential && err == 0 && ::ftruncate(u.fd, static_cast<off_t>(u.written_end)) != 0)
-    err = errno;
-  if (u.own_fd) ::close(u.fd);
+  if (u.own_fd) ::close(u.fd);  // releases a lock taken on the file
   u.connected = false;
-  u.dirty = false;
   u.fd = -1;
   return err;
 }
@@ -274,17 +273,14 @@ bool read_record(Unit& u, std::string& spill, std::string_view& line, std::size_
 
 // Writes one record: `edit` appends its characters, without the line end,
 // straight to the unit's buffer. A signal waits until the record is whole; a
-// record whose editing throws is taken back.
+// record whose editing throws is taken back. The first record after an OPEN,
+// a REWIND or a READ first cuts the file where it goes, so that the record
+// becomes the last one of the file before any of it is written.
 template <typename Edit>
 void write_record(int32_t unit, const Edit& edit) {
   Unit& u = unit_for(unit);
   if (!u.writable) fail(unit, u.name, "ecriture impossible", EBADF);
   Critical guard;
-  if (u.mode == Unit::Mode::reading) {
-    u.base += static_cast<int64_t>(u.rcur);
-    u.rcur = u.rlen = 0;
-  }
-  u.mode = Unit::Mode::writing;
   const std::size_t start = u.wbuf.size();
   try {
     edit(u.wbuf);
@@ -293,8 +289,18 @@ void write_record(int32_t unit, const Edit& edit) {
     throw;
   }
   u.wbuf.push_back('\n');
-  u.dirty = true;
-  u.written_end = u.base + static_cast<int64_t>(u.wbuf.size());
+  if (u.mode != Unit::Mode::writing) {
+    if (u.mode == Unit::Mode::reading) {
+      u.base += static_cast<int64_t>(u.rcur);
+      u.rcur = u.rlen = 0;
+    }
+    if (!u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.base)) != 0) {
+      const int err = errno;
+      u.wbuf.resize(start);
+      fail(unit, u.name, "ecriture impossible", err);
+    }
+    u.mode = Unit::Mode::writing;
+  }
   if (u.flush_each_record || u.wbuf.size() >= k_buffer_size) {
     if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
   }
@@ -384,9 +390,6 @@ void rewind(int32_t unit) {
   Unit& u = unit_for(unit);
   Critical guard;
   if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
-  if (u.dirty && !u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.written_end)) != 0)
-    fail(unit, u.name, "ecriture impossible", errno);
-  u.dirty = false;
   u.mode = Unit::Mode::idle;
   u.base = 0;
   u.rcur = u.rlen = 0;
@@ -402,8 +405,6 @@ void endfile(int32_t unit) {
   if (u.mode == Unit::Mode::reading) u.base += static_cast<int64_t>(u.rcur);
   u.mode = Unit::Mode::idle;
   u.rcur = u.rlen = 0;
-  u.dirty = false;
-  u.written_end = u.base;
   if (!u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.base)) != 0)
     fail(unit, u.name, "ecriture impossible", errno);
 }
@@ -524,6 +525,17 @@ bool same_file(int32_t unit_a, int32_t unit_b) {
   struct stat b {};
   return ::fstat(unit_for(unit_a).fd, &a) == 0 && ::fstat(unit_for(unit_b).fd, &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
+}
+
+bool lock_exclusive(int32_t unit) {
+  const Unit& u = unit_for(unit);
+  for (;;) {
+    if (::flock(u.fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // Only a lock that another open file holds refuses the unit; a file
+    // system without locks cannot keep two runs apart and is used as is.
+    return errno != EWOULDBLOCK;
+  }
 }
 
 void stop(int status) { throw StopRequest{status}; }

@@ -45,11 +45,12 @@ TEST_F(Units, OpenStatusesAndTheirFailures) {
     EXPECT_EQ(rt::open(32, "d.trk", status, rt::on_err), rt::IoStatus::error);
 }
 
-TEST_F(Units, OpenNeverEmptiesAndRewindOrCloseCutAfterTheLastRecord) {
+TEST_F(Units, OpenNeverEmptiesAndTheFirstWriteCutsBeforeAnythingReachesTheFile) {
   dir_.write("w.txt", "old line one\nold line two\nold line three\n");
   rt::open(40, "w.txt", rt::OpenStatus::old);
   EXPECT_EQ(dir_.read("w.txt"), "old line one\nold line two\nold line three\n");
   rt::write_list(40, {"new"});
+  EXPECT_EQ(dir_.read("w.txt"), "");  // cut; the record is still buffered
   rt::rewind(40);
   EXPECT_EQ(dir_.read("w.txt"), " new\n");
 
@@ -58,6 +59,15 @@ TEST_F(Units, OpenNeverEmptiesAndRewindOrCloseCutAfterTheLastRecord) {
   rt::read_list(40, {first});
   rt::rewind(40);
   EXPECT_EQ(dir_.read("w.txt"), " new\n");
+
+  // A WRITE after a READ cuts where the READ left the unit.
+  dir_.write("r.txt", "one\ntwo\nthree\n");
+  rt::open(42, "r.txt", rt::OpenStatus::old);
+  rt::read_list(42, {first});
+  rt::write_list(42, {"2"});
+  EXPECT_EQ(dir_.read("r.txt"), "one\n");
+  rt::rewind(42);
+  EXPECT_EQ(dir_.read("r.txt"), "one\n 2\n");
 
   // Closing after a WRITE cuts as well.
   dir_.write("v.txt", "0123456789\n0123456789\n");
@@ -111,6 +121,16 @@ TEST_F(Units, ListInputErrorsAreReportedAndTheNextReadStartsOnTheNextRecord) {
   EXPECT_EQ(p, 250.0f);
   rt::rewind(11);
   EXPECT_EQ(fatal_message([&] { rt::read_list(11, {p}); }), "ride_estimate: unite 11 (in.txt): valeur illisible");
+}
+
+TEST_F(Units, AnExclusiveLockRefusesEveryOtherOpenFileUntilItsUnitCloses) {
+  rt::open(20, "scratch", rt::OpenStatus::unknown);
+  rt::open(21, "scratch", rt::OpenStatus::unknown);
+  EXPECT_TRUE(rt::lock_exclusive(20));
+  EXPECT_TRUE(rt::lock_exclusive(20));  // held already by this unit
+  EXPECT_FALSE(rt::lock_exclusive(21));
+  rt::open(20, "other", rt::OpenStatus::unknown);  // reconnecting closes the file
+  EXPECT_TRUE(rt::lock_exclusive(21));
 }
 
 TEST_F(Units, AReadOnlyUnitIsNeverWritten) {

@@ -52,9 +52,89 @@ class TempDir {
 };
 
 struct RunResult {
-  std::string out;   // standard output, the screen
-  std::string err;   // standard error
-  int status = -1;   // exit status
+  std::string out;  // standard output, the screen
+  std::string err;  // standard error
+  int status = -1;  // exit status (128 + signal for a program a signal ended)
+};
+
+/// The built program running in `dir`, its standard input a pipe kept open
+/// until finish(); the screen and the error stream go to files outside `dir`,
+/// so that several programs can run in one directory. The destructor kills
+/// (SIGKILL) and reaps a program that is still running.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& program, const std::filesystem::path& dir) {
+    int in_pipe[2];
+    if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::filesystem::path out_path = capture_ / "stdout";
+    const std::filesystem::path err_path = capture_ / "stderr";
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      ::dup2(in_pipe[0], 0);
+      ::close(in_pipe[0]);
+      ::close(in_pipe[1]);
+      const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    in_fd_ = in_pipe[1];
+  }
+  ~RunningProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      finish();
+    }
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  /// Types `input` on the keyboard.
+  void send(const std::string& input) {
+    std::size_t done = 0;
+    while (in_fd_ >= 0 && done < input.size()) {
+      const ssize_t n = ::write(in_fd_, input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  /// What the screen shows so far.
+  std::string screen() const { return capture_.read("stdout"); }
+  /// Waits (up to 10 s) until the screen shows `text`; false if it never does.
+  bool wait_for_output(const std::string& text) const {
+    for (int k = 0; k < 1000; ++k) {
+      if (screen().find(text) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+  void kill(int sig) const { ::kill(pid_, sig); }
+  /// Ends the keyboard input, waits for the program to end and returns what
+  /// it left on the screen and the error stream and its exit status.
+  RunResult finish() {
+    if (in_fd_ >= 0) ::close(in_fd_);
+    in_fd_ = -1;
+    RunResult r;
+    if (pid_ <= 0) return r;
+    int wstatus = 0;
+    ::waitpid(pid_, &wstatus, 0);
+    pid_ = -1;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = capture_.read("stdout");
+    r.err = capture_.read("stderr");
+    return r;
+  }
+
+ private:
+  TempDir capture_;
+  pid_t pid_ = -1;
+  int in_fd_ = -1;
 };
 
 /// Runs `program` in `dir` with `input` as its whole standard input (then end
@@ -63,54 +143,14 @@ struct RunResult {
 /// the screen.
 inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
                              int signal_after_input = 0, const std::string& wait_for_output = "") {
-  const std::filesystem::path out_path = dir / ".stdout";
-  const std::filesystem::path err_path = dir / ".stderr";
-  int in_pipe[2];
-  if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    ::dup2(in_pipe[0], 0);
-    ::close(in_pipe[0]);
-    ::close(in_pipe[1]);
-    const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in_pipe[0]);
-  ::signal(SIGPIPE, SIG_IGN);
-  std::size_t done = 0;
-  while (done < input.size()) {
-    const ssize_t n = ::write(in_pipe[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  auto read_file = [](const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  };
+  RunningProgram run(program, dir);
+  run.send(input);
   if (signal_after_input > 0) {
-    for (int k = 0; k < 1000 && read_file(out_path).find(wait_for_output) == std::string::npos; ++k)
-      ::usleep(10000);
+    run.wait_for_output(wait_for_output);
     ::usleep(50000);  // let the program reach its read
-    ::kill(pid, signal_after_input);
+    run.kill(signal_after_input);
   }
-  ::close(in_pipe[1]);
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  RunResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
-  return r;
+  return run.finish();
 }
 
 }  // namespace test_support

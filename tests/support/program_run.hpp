@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -57,14 +58,18 @@ struct RunResult {
   int status = -1;   // exit status
 };
 
-/// Runs `program` in `dir` with `input` as its whole standard input (then end
-/// of input). With `signal_after_input` > 0 the input is sent, the pipe is
-/// kept open, and the signal is sent once `wait_for_output` has appeared on
-/// the screen.
-inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
-                             int signal_after_input = 0, const std::string& wait_for_output = "") {
+/// Runs `program` with the command-line arguments `args` in `dir`, with
+/// `input` as its whole standard input (then end of input). With
+/// `signal_after_input` > 0 the input is sent, the pipe is kept open, and the
+/// signal is sent once `wait_for_output` has appeared on the screen.
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& dir, const std::string& input, int signal_after_input = 0,
+                             const std::string& wait_for_output = "") {
   const std::filesystem::path out_path = dir / ".stdout";
   const std::filesystem::path err_path = dir / ".stderr";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   int in_pipe[2];
   if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
@@ -78,7 +83,7 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);
@@ -96,8 +101,7 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
     return s.str();
   };
   if (signal_after_input > 0) {
-    for (int k = 0; k < 1000 && read_file(out_path).find(wait_for_output) == std::string::npos; ++k)
-      ::usleep(10000);
+    for (int k = 0; k < 1000 && read_file(out_path).find(wait_for_output) == std::string::npos; ++k) ::usleep(10000);
     ::usleep(50000);  // let the program reach its read
     ::kill(pid, signal_after_input);
   }
@@ -111,6 +115,12 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
   std::filesystem::remove(out_path);
   std::filesystem::remove(err_path);
   return r;
+}
+
+/// The same without command-line arguments.
+inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
+                             int signal_after_input = 0, const std::string& wait_for_output = "") {
+  return run_program(program, {}, dir, input, signal_after_input, wait_for_output);
 }
 
 }  // namespace test_support

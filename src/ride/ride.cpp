@@ -46,7 +46,7 @@ float ask_power() {
   }
 }
 
-void ride_main() {
+void ride_main(const Options& /*options*/) {
   rt::Text<80> route_name;
   rt::Text<50> detail_name;
   const int32_t ntrk = route_import::import_route(route_name, detail_name);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "models/models.hpp"
+#include "ride/command_line.hpp"
 #include "runtime/text.hpp"
 
 namespace ride {
@@ -28,8 +29,9 @@ struct Coefficients {
   float weight_n = 800.0f;  // weight of rider and bike, N
 };
 
-/// The main program: runs the whole pipeline once and ends with a stop.
-void ride_main();
+/// The main program: runs the whole pipeline once with the options of the
+/// command line and ends with a stop.
+void ride_main(const Options& options);
 
 /// Appends every record of the profile file on unit 20 (distance m,
 /// elevation m, other values ignored) to `profile`, until its end. A value

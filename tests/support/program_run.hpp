@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -63,7 +64,11 @@ struct RunResult {
 /// (SIGKILL) and reaps a program that is still running.
 class RunningProgram {
  public:
-  RunningProgram(const std::string& program, const std::filesystem::path& dir) {
+  RunningProgram(const std::string& program, const std::filesystem::path& dir,
+                 const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int in_pipe[2];
     if (::pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
     ::signal(SIGPIPE, SIG_IGN);
@@ -80,7 +85,7 @@ class RunningProgram {
       ::dup2(out_fd, 1);
       ::dup2(err_fd, 2);
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     ::close(in_pipe[0]);
@@ -137,13 +142,14 @@ class RunningProgram {
   int in_fd_ = -1;
 };
 
-/// Runs `program` in `dir` with `input` as its whole standard input (then end
-/// of input). With `signal_after_input` > 0 the input is sent, the pipe is
-/// kept open, and the signal is sent once `wait_for_output` has appeared on
-/// the screen.
-inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
-                             int signal_after_input = 0, const std::string& wait_for_output = "") {
-  RunningProgram run(program, dir);
+/// Runs `program` with the command-line arguments `args` in `dir`, with
+/// `input` as its whole standard input (then end of input). With
+/// `signal_after_input` > 0 the input is sent, the pipe is kept open, and the
+/// signal is sent once `wait_for_output` has appeared on the screen.
+inline RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& dir, const std::string& input, int signal_after_input = 0,
+                             const std::string& wait_for_output = "") {
+  RunningProgram run(program, dir, args);
   run.send(input);
   if (signal_after_input > 0) {
     run.wait_for_output(wait_for_output);
@@ -151,6 +157,12 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
     run.kill(signal_after_input);
   }
   return run.finish();
+}
+
+/// The same without command-line arguments.
+inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
+                             int signal_after_input = 0, const std::string& wait_for_output = "") {
+  return run_program(program, {}, dir, input, signal_after_input, wait_for_output);
 }
 
 }  // namespace test_support

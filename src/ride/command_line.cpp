@@ -1,0 +1,187 @@
+#include "ride/command_line.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "ride/ride.hpp"
+#include "runtime/io.hpp"
+
+#ifndef RIDE_ESTIMATE_VERSION
+#error "RIDE_ESTIMATE_VERSION must come from the build (the project's version)"
+#endif
+
+namespace ride {
+
+namespace {
+
+constexpr int32_t k_screen = 6;
+
+std::string no_error() { return {}; }
+
+constexpr OptionSpec k_options[] = {
+    {"-h", "--help", "", "affiche cette aide et quitte",
+     [](CommandLine& line, std::string_view) {
+       line.action = Action::help;
+       return no_error();
+     }},
+    {"-V", "--version", "", "affiche la version et quitte",
+     [](CommandLine& line, std::string_view) {
+       line.action = Action::version;
+       return no_error();
+     }},
+};
+
+// The argument between quotes, its control characters shown as '?' so
+// that the refusal stays on one line.
+std::string quoted(std::string_view arg) {
+  std::string q = "\"";
+  for (const char c : arg) {
+    const auto u = static_cast<unsigned char>(c);
+    q.push_back(u < 32 || u == 127 ? '?' : c);
+  }
+  return q + "\"";
+}
+
+void refuse(CommandLine& line, const std::string& why) {
+  line.action = Action::refuse;
+  line.error = "ride_estimate: " + why + " (voir ride_estimate --help)";
+}
+
+const OptionSpec* find_option(std::span<const OptionSpec> table, std::string_view name) {
+  const auto it = std::find_if(table.begin(), table.end(), [name](const OptionSpec& o) {
+    return name == o.long_name || (!o.short_name.empty() && name == o.short_name);
+  });
+  return it == table.end() ? nullptr : &*it;
+}
+
+// "  -h, --help" or "      --masse KG": the left column of the help.
+std::string option_label(const OptionSpec& o) {
+  std::string label = o.short_name.empty() ? "      " : "  " + std::string(o.short_name) + ", ";
+  label += o.long_name;
+  if (!o.value_name.empty()) label += " " + std::string(o.value_name);
+  return label;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> option_table() { return k_options; }
+
+CommandLine parse_command_line(std::span<const std::string_view> args, std::span<const OptionSpec> table) {
+  CommandLine line;
+  for (std::size_t k = 0; k < args.size() && line.action == Action::run; ++k) {
+    const std::string_view arg = args[k];
+    std::string_view name = arg;
+    std::optional<std::string_view> attached;  // the value of "--name=value"
+    if (arg.starts_with("--")) {
+      if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        attached = arg.substr(eq + 1);
+      }
+    }
+    const OptionSpec* option = find_option(table, name);
+    if (option == nullptr) {
+      if (arg.size() > 1 && arg.front() == '-')
+        refuse(line, "option inconnue " + quoted(arg));
+      else
+        refuse(line, "argument inattendu " + quoted(arg) + ", le parcours se choisit au clavier");
+      break;
+    }
+    std::string_view value;
+    if (option->value_name.empty()) {
+      if (attached) {
+        refuse(line, "l'option " + std::string(option->long_name) + " ne prend pas de valeur");
+        break;
+      }
+    } else if (attached) {
+      value = *attached;
+    } else if (k + 1 < args.size()) {
+      value = args[++k];
+    } else {
+      refuse(line,
+             "l'option " + std::string(option->long_name) + " attend une valeur " + std::string(option->value_name));
+      break;
+    }
+    if (const std::string why = option->apply(line, value); !why.empty()) refuse(line, why);
+  }
+  return line;
+}
+
+std::string help_text() {
+  std::string text =
+      "Utilisation: ride_estimate [OPTION]...\n"
+      "\n"
+      "Estime une sortie a velo sur un parcours GPX avant de la faire: longueur,\n"
+      "denivele positif, temps, energie depensee, energie pour la meme distance et\n"
+      "pour 100 km sur le plat, et deux indices de difficulte, pour la puissance que\n"
+      "le cycliste soutient. La sortie est simulee seconde par seconde (roulement,\n"
+      "air, pente, et marche a pied la ou la pente est trop forte).\n"
+      "\n"
+      "Sans option, le programme pose ses questions au clavier:\n"
+      "  1. le nom du parcours: taper NOM pour le fichier NOM.gpx du dossier courant\n"
+      "     (46 caracteres au plus), ou stop pour quitter;\n"
+      "  2. la puissance du cycliste en watts, de 1 a 10000.\n"
+      "Il affiche alors le bilan de la sortie, puis attend une touche suivie\n"
+      "d'Entree pour quitter.\n"
+      "\n"
+      "Fichiers, dans le dossier courant:\n"
+      "  NOM.gpx   lu: le parcours (trace GPX exportee d'Openrunner)\n"
+      "  NOM.trk   ecrit: les points de la trace (longitude, latitude, altitude)\n"
+      "  NOM.txt   ecrit: le detail de la sortie (temps, distance, vitesse, pente)\n"
+      "  scratch   ecrit: le profil (distance, altitudes, pas, pente)\n"
+      "Les fichiers laisses par une sortie precedente sont repris et ne gardent que\n"
+      "ce que la nouvelle y ecrit.\n"
+      "\n"
+      "Options:\n";
+  std::size_t column = 0;
+  for (const OptionSpec& o : k_options) column = std::max(column, option_label(o).size() + 2);
+  for (const OptionSpec& o : k_options) {
+    std::string label = option_label(o);
+    std::string_view help = o.help;
+    for (;;) {
+      const std::size_t end = std::min(help.find('\n'), help.size());
+      text += label + std::string(column - label.size(), ' ') + std::string(help.substr(0, end)) + "\n";
+      if (end == help.size()) break;
+      help.remove_prefix(end + 1);
+      label.clear();
+    }
+  }
+  text +=
+      "\n"
+      "Code de retour:\n"
+      "  0      sortie estimee, ou stop tape a la premiere question\n"
+      "  1      parcours inutilisable (le message est a l'ecran)\n"
+      "  2      option incorrecte, ou erreur d'entree/sortie (fichier impossible a\n"
+      "         creer, disque plein, fin de la saisie...): une ligne sur la sortie\n"
+      "         d'erreur\n"
+      "  128+n  arret par le signal n (130 pour Ctrl-C); les fichiers sont fermes\n";
+  return text;
+}
+
+std::string version_text() { return "ride_estimate " RIDE_ESTIMATE_VERSION "\n"; }
+
+void run_command_line(const CommandLine& line) {
+  // One record per line of the text.
+  const auto write_text = [](std::string_view text) {
+    const rt::Format as_is("(A)");
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      rt::write_formatted(k_screen, as_is, {text.substr(0, end)});
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+  };
+  switch (line.action) {
+    case Action::help:
+      write_text(help_text());
+      return;
+    case Action::version:
+      write_text(version_text());
+      return;
+    case Action::refuse:
+      throw rt::FatalError(line.error);
+    case Action::run:
+      ride_main(line.options);
+      return;
+  }
+}
+
+}  // namespace ride

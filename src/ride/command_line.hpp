@@ -1,0 +1,61 @@
+// The command line: a table of options, read before the dialogue starts.
+//
+// Parsing is pure (arguments in, a decision out). run_command_line() acts on
+// the decision through the run-time: the help or the version on the screen,
+// a refusal as one diagnostic line (exit status 2), or the ride itself. A
+// run without arguments is the dialogue, unchanged.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ride {
+
+/// What the options set for the run; the defaults are the run without
+/// options.
+struct Options {};
+
+/// What the command line asks for.
+enum class Action { run, help, version, refuse };
+
+struct CommandLine {
+  Action action = Action::run;
+  Options options;
+  std::string error;  // for refuse: the line that names the wrong argument
+};
+
+/// One option: its spellings, the name of the value it takes, its help and
+/// what it sets.
+struct OptionSpec {
+  std::string_view short_name;  // "-h", or empty
+  std::string_view long_name;   // "--help"
+  std::string_view value_name;  // "KG" when a value follows ("--masse KG" or "--masse=KG"); empty for none
+  std::string_view help;        // its description in the help, one or more lines
+  /// Records the option (and its value) in `line`. Returns an empty string,
+  /// or the line that refuses the value.
+  std::string (*apply)(CommandLine& line, std::string_view value);
+};
+
+/// The program's options, in the order the help lists them.
+std::span<const OptionSpec> option_table();
+
+/// Reads the arguments (without the program's name) in order against
+/// `table`. The first help, version or refusal decides; a refusal names the
+/// argument (unknown option, stray argument, missing or unwanted value).
+CommandLine parse_command_line(std::span<const std::string_view> args,
+                               std::span<const OptionSpec> table = option_table());
+
+/// The usage text of --help, in French, with every option of the table.
+std::string help_text();
+
+/// The line of --version: "ride_estimate VERSION".
+std::string version_text();
+
+/// Acts on a parsed command line inside rt::run_program(): writes the help
+/// or the version on the screen, throws the refusal as a run-time
+/// diagnostic (exit status 2, nothing read, no file opened), or runs the
+/// ride with the options.
+void run_command_line(const CommandLine& line);
+
+}  // namespace ride

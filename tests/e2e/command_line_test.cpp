@@ -1,0 +1,89 @@
+// The program's command line: help and version on the screen with exit
+// status 0, anything else refused on the error stream with exit status 2;
+// none of them asks a question or touches a file, though a route and a
+// whole dialogue are at hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/program_run.hpp"
+
+namespace {
+
+using test_support::TempDir;
+
+const std::string k_route =
+    "<gpx>\n  <trk>\n    <name>Plat</name>\n    <trkseg>\n"
+    "      <trkpt lat=\"0.000000\" lon=\"0.000000\">\n        <ele>100.0</ele>\n      </trkpt>\n"
+    "      <trkpt lat=\"0.000900\" lon=\"0.000000\">\n        <ele>100.0</ele>\n      </trkpt>\n"
+    "    </trkseg>\n  </trk>\n</gpx>\n";
+
+std::set<std::string> entries(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+enum class Stream { out, err };
+
+struct Case {
+  std::vector<std::string> args;
+  int status;
+  Stream stream;       // where the one answer goes; the other stream stays empty
+  std::string begins;  // what that answer begins with
+};
+
+TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
+  const std::string help_start = "Utilisation: ride_estimate [OPTION]...\n";
+  const std::string version = std::string("ride_estimate ") + RIDE_ESTIMATE_VERSION + "\n";
+  const Case cases[] = {
+      {{"--help"}, 0, Stream::out, help_start},
+      {{"-h"}, 0, Stream::out, help_start},
+      {{"--version"}, 0, Stream::out, version},
+      {{"-V"}, 0, Stream::out, version},
+      {{"--vitesse"}, 2, Stream::err, "ride_estimate: option inconnue \"--vitesse\" (voir ride_estimate --help)\n"},
+      {{"parcours"},
+       2,
+       Stream::err,
+       "ride_estimate: argument inattendu \"parcours\", le parcours se choisit au clavier (voir ride_estimate "
+       "--help)\n"},
+      {{"--help", "parcours"}, 0, Stream::out, help_start},
+      {{"parcours", "--help"}, 2, Stream::err, "ride_estimate: argument inattendu \"parcours\""},
+  };
+  std::string help;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    TempDir dir;
+    dir.write("parcours.gpx", k_route);
+    const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, c.args, dir.path(), "parcours\n200\nq\n");
+    EXPECT_EQ(r.status, c.status);
+    const std::string& answer = c.stream == Stream::out ? r.out : r.err;
+    EXPECT_EQ(answer.substr(0, c.begins.size()), c.begins);
+    EXPECT_EQ(c.stream == Stream::out ? r.err : r.out, "");
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"parcours.gpx"});
+    EXPECT_EQ(dir.read("parcours.gpx"), k_route);
+    if (c.begins == help_start) {
+      if (help.empty()) help = r.out;
+      EXPECT_EQ(r.out, help);  // -h is --help, whatever follows
+    } else {
+      EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 1) << answer;
+      EXPECT_EQ(answer.back(), '\n');
+    }
+  }
+
+  // The help names every option, the files and the exit statuses, and fits
+  // a terminal of 80 columns.
+  for (const std::string part : {"\n  -h, --help ", "\n  -V, --version ", "NOM.gpx", "NOM.trk", "NOM.txt", "scratch",
+                                 "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+  EXPECT_EQ(start, help.size());  // ends with a line end
+}
+
+}  // namespace

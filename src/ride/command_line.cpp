@@ -124,12 +124,14 @@ std::string help_text() {
       "d'Entree pour quitter.\n"
       "\n"
       "Fichiers, dans le dossier courant:\n"
-      "  NOM.gpx   lu: le parcours (trace GPX exportee d'Openrunner)\n"
+      "  NOM.gpx   lu: le parcours, trace ou route GPX d'un site de parcours, d'un\n"
+      "            telephone ou d'un GPS (les points sans altitude la recoivent de\n"
+      "            leurs voisins)\n"
       "  NOM.trk   ecrit: les points de la trace (longitude, latitude, altitude)\n"
       "  NOM.txt   ecrit: le detail de la sortie (temps, distance, vitesse, pente)\n"
       "  scratch   ecrit: le profil (distance, altitudes, pas, pente)\n"
       "Les fichiers laisses par une sortie precedente sont repris et ne gardent que\n"
-      "ce que la nouvelle y ecrit.\n"
+      "ce que la nouvelle y ecrit. Un seul calcul a la fois par dossier.\n"
       "\n"
       "Options:\n";
   std::size_t column = 0;

@@ -188,5 +188,28 @@ TEST_F(ImportTest, OnlyGpxElementsCountAndOnlyTheRouteFileIsRead) {
   EXPECT_EQ(r.route_name, "");
 }
 
+// A route's bad point refuses the file only when no track takes its place;
+// the line is that of the point's start tag, whatever the encoding.
+TEST_F(ImportTest, ABadRoutePointRefusesTheFileOnlyWhenNoTrackTakesItsPlace) {
+  const std::string route =
+      "<gpx>\n<rte><rtept lat=\"45\" lon=\"5\"><ele>1</ele></rtept>\n"
+      "<rtept lat=\"45\"\n lon=\"x\"><ele>1</ele></rtept></rte>\n";
+  write("r.gpx", route + "</gpx>\n");
+  ImportResult r = run_import("r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.screen, k_question + " Attention: point de trace incorrect a la ligne 3\n");
+
+  std::string utf16 = "\xFF\xFE";
+  for (char c : route + "</gpx>\n") utf16 += std::string{c, '\0'};
+  write("r.gpx", utf16);
+  r = run_import("r\n");
+  EXPECT_EQ(r.screen, k_question + " Attention: point de trace incorrect a la ligne 3\n");
+
+  write("r.gpx", route + "<trk><trkseg><trkpt lat=\"46\" lon=\"6\"><ele>2</ele></trkpt></trkseg></trk></gpx>\n");
+  r = run_import("r\n");
+  EXPECT_EQ(r.status, k_returned);
+  EXPECT_EQ(read("r.trk"), "6           46          2      \n");
+}
+
 }  // namespace
 }  // namespace route_import_test

@@ -2,26 +2,40 @@
 // bytes of unit 10 in fixed-size chunks, so that memory stays flat whatever
 // the size of the file.
 //
-// The handlers fill a small state machine: the path of elements of interest
-// from the root (gpx, trk, trkseg, trkpt, rte, rtept, ele, name, by local
-// name, with no namespace or a GPX one), the texts of the point being read,
-// and the name of the current track or route. Points go to the track file
-// as they end; the points of a run without elevation wait for the next
-// point that has one. The points of the first route are written while no
-// track has shown a point; a track point that comes later rewinds the track
-// file and the track takes its place.
+// Two stages, on two threads, so that parsing and writing overlap:
+// - the parser (a worker thread) runs expat on the chunks it is given; its
+//   handlers fill a small state machine (the path of elements of interest
+//   from the root: gpx, trk, trkseg, trkpt, rte, rtept, ele, name, by local
+//   name, with no namespace or a GPX one) and emit, in document order, the
+//   events of the track or route whose points are taken: its choice, its
+//   name, its points as raw texts;
+// - the writer (the calling thread, the only one that uses the run-time)
+//   reads the chunks from unit 10, and applies the events: fits and checks
+//   each point's texts and writes it to the track file. The points of a run
+//   without elevation wait for the next point that has one. The points of
+//   the first route are written while no track has shown a point; a track
+//   point that comes later rewinds the track file and the track takes its
+//   place.
+// Events are applied in document order, so the outcome is the one a single
+// pass would give, whatever the timing.
 #include <expat.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "models/models.hpp"
@@ -225,26 +239,107 @@ void set_route_name(std::string_view text, rt::Text<80>& route_name) {
   route_name = text;
 }
 
-int32_t line_of(XML_Index start);
-
-class GpxReader {
+// Creates a parser with the memory budget of the calling thread and frees
+// it however the reading ends.
+class OwnedParser {
  public:
-  GpxReader(rt::Text<80>& route_name, std::string_view gpx_name) : route_name_(route_name), gpx_name_(gpx_name) {}
+  OwnedParser() {
+    g_budget = &budget_;
+    parser_ = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
+    if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetUnknownEncodingHandler(parser_, unknown_encoding, nullptr);
+    XML_SetExternalEntityRefHandler(parser_, refuse_external_entity);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+  }
+  ~OwnedParser() {
+    g_budget = &budget_;
+    XML_ParserFree(parser_);
+    g_budget = nullptr;
+  }
+  OwnedParser(const OwnedParser&) = delete;
+  OwnedParser& operator=(const OwnedParser&) = delete;
 
-  TrackImport read();
+  XML_Parser get() const { return parser_; }
+  /// Parses the next bytes; false on an error (or a stop).
+  bool parse(const char* data, std::size_t size, bool last) {
+    g_budget = &budget_;
+    return XML_Parse(parser_, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+  }
+  int32_t line() const { return static_cast<int32_t>(XML_GetCurrentLineNumber(parser_)); }
 
  private:
-  enum class Source { none, route, track };  // where the points written so far come from
+  MemoryBudget budget_;
+  XML_Parser parser_ = nullptr;
+};
 
+// ---------------------------------------------------------------------------
+// Events from the parser to the writer.
+
+enum class EventKind : uint8_t { choose_track, choose_route, name, point };
+
+// A span of a batch's arena.
+struct Piece {
+  uint32_t at = 0;
+  uint32_t size = 0;
+};
+
+struct Event {
+  EventKind kind = EventKind::point;
+  bool has_lat = false;
+  bool has_lon = false;
+  bool has_ele = false;   // an ele element that holds more than white space
+  bool overflow = false;  // a text longer than any number
+  XML_Index start = 0;    // byte offset of the point's start tag
+  Piece lat, lon, ele;    // a name event's text is in `lat`
+};
+
+struct EventBatch {
+  std::vector<Event> events;
+  std::string arena;
+
+  Piece keep(std::string_view s) {
+    const Piece p{static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(s.size())};
+    arena.append(s);
+    return p;
+  }
+  std::string_view text(Piece p) const { return std::string_view(arena).substr(p.at, p.size); }
+  void clear() {
+    events.clear();
+    arena.clear();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The parser's side: the structure of the document, and which track or
+// route gives the points.
+
+class GpxParser {
+ public:
+  explicit GpxParser(EventBatch*& batch) : batch_(batch) {
+    XML_SetUserData(parser_.get(), this);
+    XML_SetElementHandler(parser_.get(), on_start, on_end);
+    // Character data is asked for only inside the elements whose text is kept.
+  }
+
+  /// Parses the next chunk; false on an error, whose line is then line().
+  /// A handler's exception is thrown again here.
+  bool parse(const char* data, std::size_t size, bool last) {
+    const bool ok = parser_.parse(data, size, last);
+    if (failure_) std::rethrow_exception(failure_);
+    return ok;
+  }
+  int32_t line() const { return parser_.line(); }
+
+ private:
   static void XMLCALL on_start(void* self, const XML_Char* name, const XML_Char** atts) {
-    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.start(name, atts); });
+    static_cast<GpxParser*>(self)->guarded([&](GpxParser& r) { r.start(name, atts); });
   }
   static void XMLCALL on_end(void* self, const XML_Char* /*name*/) {
-    static_cast<GpxReader*>(self)->guarded([](GpxReader& r) { r.end(); });
+    static_cast<GpxParser*>(self)->guarded([](GpxParser& r) { r.end(); });
   }
   static void XMLCALL on_text(void* self, const XML_Char* s, int len) {
-    static_cast<GpxReader*>(self)->guarded(
-        [&](GpxReader& r) { r.text(std::string_view(s, static_cast<std::size_t>(len))); });
+    static_cast<GpxParser*>(self)->guarded(
+        [&](GpxParser& r) { r.text(std::string_view(s, static_cast<std::size_t>(len))); });
   }
 
   // No exception crosses the parser: it is kept, the parser stopped, and it
@@ -256,37 +351,32 @@ class GpxReader {
       f(*this);
     } catch (...) {
       failure_ = std::current_exception();
-      XML_StopParser(parser_, XML_FALSE);
+      XML_StopParser(parser_.get(), XML_FALSE);
     }
   }
 
   Kind parent() const { return depth_ >= 1 && depth_ <= k_max_depth ? path_[depth_ - 1] : Kind::other; }
-
   void start(const XML_Char* name, const XML_Char** atts);
   void end();
   void text(std::string_view s);
+  void choose(EventKind kind);
+  void emit_name();
   void start_point(const XML_Char** atts);
   void end_point();
-  void choose(Source source);
-  void take_point(const FittedPoint& point, bool has_ele);
-  void write_point(const TrackPoint& point);
-  void flush_pending(const FittedPoint* next);
-  [[noreturn]] void refuse_point(XML_Index start);
-  [[noreturn]] void refuse_unreadable(int32_t line);
+  void read_text(bool on) { XML_SetCharacterDataHandler(parser_.get(), on ? on_text : nullptr); }
 
-  rt::Text<80>& route_name_;
-  std::string_view gpx_name_;
-  XML_Parser parser_ = nullptr;
+  OwnedParser parser_;
+  EventBatch*& batch_;
   std::exception_ptr failure_;
 
   std::array<Kind, k_max_depth> path_{};
   int depth_ = 0;  // elements open; path_ holds the first k_max_depth
 
-  Source source_ = Source::none;
-  bool route_done_ = false;         // the first route with a point has ended
-  XML_Index route_bad_point_ = -1;  // start of the first unreadable point of that route
-  bool in_chosen_ = false;          // inside the track or route whose points are taken
-  bool track_done_ = false;         // the chosen track has ended
+  bool track_chosen_ = false;  // a track gives the points
+  bool route_chosen_ = false;  // a route gives them, while no track does
+  bool in_chosen_ = false;     // inside the track or route that gives them
+  bool track_done_ = false;    // the chosen track has ended
+  bool route_done_ = false;    // the chosen route has ended
   bool container_name_seen_ = false;
   BoundedText container_name_;  // the name of the current track or route
   bool in_name_ = false;
@@ -299,16 +389,10 @@ class GpxReader {
   bool has_lon_ = false;
   bool ele_seen_ = false;
   bool in_ele_ = false;
-  XML_Index point_start_ = -1;  // byte offset of the start tag of the point being read
-
-  // Points written or waiting.
-  TrackImport result_;
-  bool have_known_ = false;  // a point with an elevation has been taken
-  FittedPoint last_known_;
-  std::vector<FittedPoint> pending_;  // points without elevation since then
+  XML_Index point_start_ = -1;
 };
 
-void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
+void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
   const Kind parent_kind = parent();
   Kind kind = kind_of(name);
   // An element counts only where GPX puts it.
@@ -352,25 +436,24 @@ void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
       if (!container_name_seen_) {
         container_name_seen_ = true;
         in_name_ = true;
-        XML_SetCharacterDataHandler(parser_, on_text);
+        read_text(true);
       }
       break;
     case Kind::trkpt:
       if (track_done_) break;
-      if (source_ != Source::track) choose(Source::track);
+      if (!track_chosen_) choose(EventKind::choose_track);
       start_point(atts);
       break;
     case Kind::rtept:
-      if (source_ != Source::none && !in_chosen_) break;
-      if (route_done_ || route_bad_point_ >= 0) break;
-      if (source_ == Source::none) choose(Source::route);
+      if (track_chosen_ || route_done_) break;
+      if (!route_chosen_) choose(EventKind::choose_route);
       start_point(atts);
       break;
     case Kind::ele:
-      if (in_chosen_ && !ele_seen_) {
+      if (in_chosen_ && point_start_ >= 0 && !ele_seen_) {
         ele_seen_ = true;
         in_ele_ = true;
-        XML_SetCharacterDataHandler(parser_, on_text);
+        read_text(true);
         ele_.clear();
       }
       break;
@@ -379,19 +462,19 @@ void GpxReader::start(const XML_Char* name, const XML_Char** atts) {
   }
 }
 
-void GpxReader::end() {
+void GpxParser::end() {
   --depth_;
   const Kind kind = depth_ < k_max_depth ? path_[static_cast<std::size_t>(depth_)] : Kind::other;
   switch (kind) {
     case Kind::name:
       if (in_name_) {
         in_name_ = false;
-        XML_SetCharacterDataHandler(parser_, nullptr);
-        if (in_chosen_) set_route_name(container_name_.text, route_name_);
+        read_text(false);
+        if (in_chosen_) emit_name();
       }
       break;
     case Kind::ele:
-      if (in_ele_) XML_SetCharacterDataHandler(parser_, nullptr);
+      if (in_ele_) read_text(false);
       in_ele_ = false;
       break;
     case Kind::trkpt:
@@ -399,14 +482,11 @@ void GpxReader::end() {
       if (in_chosen_ && point_start_ >= 0) end_point();
       break;
     case Kind::trk:
-      if (in_chosen_ && source_ == Source::track) {
-        track_done_ = true;
-        flush_pending(nullptr);
-      }
+      if (in_chosen_) track_done_ = true;
       in_chosen_ = false;
       break;
     case Kind::rte:
-      if (in_chosen_ && source_ == Source::route) route_done_ = true;
+      if (in_chosen_) route_done_ = true;
       in_chosen_ = false;
       break;
     default:
@@ -414,30 +494,33 @@ void GpxReader::end() {
   }
 }
 
-void GpxReader::text(std::string_view s) {
+void GpxParser::text(std::string_view s) {
   if (in_ele_) ele_.append(s);
   if (in_name_) container_name_.append(s, k_max_name_text);
 }
 
-// The points written so far are given up for those of the track or route
-// now starting, whose name becomes the route's.
-void GpxReader::choose(Source source) {
-  if (source_ != Source::none) {
-    rt::rewind(k_track_unit);
-    result_ = TrackImport{};
-    have_known_ = false;
-    pending_.clear();
-  }
-  source_ = source;
+// The track or route now starting gives the points, and its name (when it
+// came before them) is the route's.
+void GpxParser::choose(EventKind kind) {
+  (kind == EventKind::choose_track ? track_chosen_ : route_chosen_) = true;
   in_chosen_ = true;
-  route_name_ = "";
-  if (container_name_seen_ && !in_name_) set_route_name(container_name_.text, route_name_);
+  Event e;
+  e.kind = kind;
+  batch_->events.push_back(e);
+  if (container_name_seen_ && !in_name_) emit_name();
 }
 
-void GpxReader::start_point(const XML_Char** atts) {
+void GpxParser::emit_name() {
+  Event e;
+  e.kind = EventKind::name;
+  e.lat = batch_->keep(container_name_.text);
+  batch_->events.push_back(e);
+}
+
+void GpxParser::start_point(const XML_Char** atts) {
   // The line is found only for a point that is refused: asking the parser
   // for it at every point would count the file's lines over and over.
-  point_start_ = XML_GetCurrentByteIndex(parser_);
+  point_start_ = XML_GetCurrentByteIndex(parser_.get());
   has_lat_ = has_lon_ = ele_seen_ = in_ele_ = false;
   ele_.clear();
   for (const XML_Char** a = atts; *a != nullptr; a += 2) {
@@ -454,41 +537,119 @@ void GpxReader::start_point(const XML_Char** atts) {
   }
 }
 
-void GpxReader::end_point() {
-  const XML_Index start = point_start_;
+void GpxParser::end_point() {
+  Event e;
+  e.kind = EventKind::point;
+  e.start = point_start_;
   point_start_ = -1;
+  e.has_lat = has_lat_;
+  e.has_lon = has_lon_;
+  e.has_ele = ele_seen_ && ele_.view().find_first_not_of(" \t\r\n") != std::string_view::npos;
+  e.overflow = lat_.overflow || lon_.overflow || (e.has_ele && ele_.overflow);
+  e.lat = batch_->keep(lat_.view());
+  e.lon = batch_->keep(lon_.view());
+  e.ele = batch_->keep(e.has_ele ? ele_.view() : std::string_view());
+  batch_->events.push_back(e);
+}
+
+// ---------------------------------------------------------------------------
+// The writer's side: the points fitted, checked and written, the runs
+// without elevation filled in.
+
+class TrackWriter {
+ public:
+  TrackWriter(rt::Text<80>& route_name, std::string_view gpx_name) : route_name_(route_name), gpx_name_(gpx_name) {}
+
+  void apply(const EventBatch& batch);
+  /// After the last event of a file read whole.
+  TrackImport finish();
+  int32_t points() const { return result_.ntrk; }
+
+  [[noreturn]] void refuse_point(XML_Index start);
+  [[noreturn]] void refuse_unreadable(int32_t line);
+
+ private:
+  enum class Source { none, route, track };
+
+  void choose(Source source);
+  void point(const EventBatch& batch, const Event& e);
+  void take_point(const FittedPoint& point, bool has_ele);
+  void write_point(const TrackPoint& point);
+  void flush_pending(const FittedPoint* next);
+
+  rt::Text<80>& route_name_;
+  std::string_view gpx_name_;
+  Source source_ = Source::none;
+  XML_Index route_bad_point_ = -1;  // start of the first unreadable point of the route
+  TrackImport result_;
+  bool have_known_ = false;  // a point with an elevation has been taken
+  FittedPoint last_known_;
+  std::vector<FittedPoint> pending_;  // points without elevation since then
+  std::string fitted_;
+};
+
+void TrackWriter::apply(const EventBatch& batch) {
+  for (const Event& e : batch.events) {
+    switch (e.kind) {
+      case EventKind::choose_track:
+        choose(Source::track);
+        break;
+      case EventKind::choose_route:
+        choose(Source::route);
+        break;
+      case EventKind::name:
+        set_route_name(batch.text(e.lat), route_name_);
+        break;
+      case EventKind::point:
+        point(batch, e);
+        break;
+    }
+  }
+}
+
+// The points written so far are given up for those of the track or route
+// now starting.
+void TrackWriter::choose(Source source) {
+  if (source_ != Source::none) {
+    rt::rewind(k_track_unit);
+    result_ = TrackImport{};
+    have_known_ = false;
+    pending_.clear();
+  }
+  source_ = source;
+  route_name_ = "";
+}
+
+void TrackWriter::point(const EventBatch& batch, const Event& e) {
+  if (source_ == Source::route && route_bad_point_ >= 0) return;  // the route is refused unless a track comes
   FittedPoint point;
-  std::string fitted;
-  bool ok = has_lat_ && has_lon_ && !lat_.overflow && !lon_.overflow;
-  ok = ok && fit_number_text(lat_.view(), 9, fitted);
-  if (ok) point.texts.lat_text = fitted;
-  ok = ok && fit_number_text(lon_.view(), 9, fitted);
-  if (ok) point.texts.lon_text = fitted;
-  const bool has_ele = ele_seen_ && ele_.view().find_first_not_of(" \t\r\n") != std::string_view::npos;
-  if (ok && has_ele) {
-    ok = !ele_.overflow && fit_number_text(ele_.view(), 7, fitted);
-    if (ok) point.texts.ele_text = fitted;
+  bool ok = e.has_lat && e.has_lon && !e.overflow;
+  ok = ok && fit_number_text(batch.text(e.lat), 9, fitted_);
+  if (ok) point.texts.lat_text = fitted_;
+  ok = ok && fit_number_text(batch.text(e.lon), 9, fitted_);
+  if (ok) point.texts.lon_text = fitted_;
+  if (ok && e.has_ele) {
+    ok = fit_number_text(batch.text(e.ele), 7, fitted_);
+    if (ok) point.texts.ele_text = fitted_;
     ok = ok && read_point(point.texts, point.lat, point.lon, point.ele_m);
   } else if (ok) {
     ok = read_position(point.texts, point.lat, point.lon);
   }
   if (!ok) {
-    if (source_ == Source::track) refuse_point(start);
-    // A route is refused for it only if no track takes its place.
-    route_bad_point_ = start;
-    in_chosen_ = false;
+    if (source_ == Source::track) refuse_point(e.start);
+    route_bad_point_ = e.start;
     return;
   }
-  take_point(point, has_ele);
+  take_point(point, e.has_ele);
 }
 
-void GpxReader::write_point(const TrackPoint& point) {
+void TrackWriter::write_point(const TrackPoint& point) {
   static const rt::Format track_format("(A9,3X,A9,3X,A7)");
   rt::write_formatted(k_track_unit, track_format,
                       {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
 }
 
-void GpxReader::take_point(const FittedPoint& point, bool has_ele) {
+void TrackWriter::take_point(const FittedPoint& point, bool has_ele) {
   ++result_.ntrk;
   if (!has_ele) {
     ++result_.missing_ele;
@@ -505,7 +666,7 @@ void GpxReader::take_point(const FittedPoint& point, bool has_ele) {
 // one, each takes the linear interpolation along the distance; before the
 // first such point they take its elevation, after the last the last's.
 // Without any point that has one (`next` null and none taken), they stay.
-void GpxReader::flush_pending(const FittedPoint* next) {
+void TrackWriter::flush_pending(const FittedPoint* next) {
   if (pending_.empty()) return;
   if (next == nullptr && !have_known_) return;
   std::vector<long double> along(pending_.size());
@@ -519,7 +680,6 @@ void GpxReader::flush_pending(const FittedPoint* next) {
     }
     total_km += models::great_circle_km(prev->lat, prev->lon, next->lat, next->lon);
   }
-  std::string fitted;
   for (std::size_t k = 0; k < pending_.size(); ++k) {
     FittedPoint& p = pending_[k];
     long double ele_m = 0.0L;
@@ -536,42 +696,25 @@ void GpxReader::flush_pending(const FittedPoint* next) {
     const int n = std::snprintf(text.data(), text.size(), "%.3Lf", ele_m);
     // A value between two elevations that fit always fits; were it not so,
     // the nearest known elevation would stand in.
-    const bool fits = n > 0 && fit_number_text(std::string_view(text.data(), static_cast<std::size_t>(n)), 7, fitted);
-    p.texts.ele_text = fits ? std::string_view(fitted) : (have_known_ ? last_known_ : *next).texts.ele_text.view();
+    const bool fits = n > 0 && fit_number_text(std::string_view(text.data(), static_cast<std::size_t>(n)), 7, fitted_);
+    p.texts.ele_text = fits ? std::string_view(fitted_) : (have_known_ ? last_known_ : *next).texts.ele_text.view();
     write_point(p.texts);
   }
   pending_.clear();
 }
 
-// The line of the point whose start tag begins at byte `start`, found by
-// reading the file again up to it.
-void GpxReader::refuse_point(XML_Index start) {
-  rt::rewind(k_route_unit);
-  const int32_t line = line_of(start);
-  rt::write_list(6, {"Attention: point de trace incorrect a la ligne", line});
-  abandon_import();
-}
-
-// No point of an unreadable file is kept.
-void GpxReader::refuse_unreadable(int32_t line) {
-  rt::rewind(k_track_unit);
-  // One item, so that a long file name does not break the line.
-  const std::string message = "Attention: le fichier " + std::string(gpx_name_) +
-                              " n'est pas un fichier GPX lisible (ligne " + std::to_string(line) + ")";
-  rt::write_list(6, {message});
-  abandon_import();
-}
-
-// Frees the parser however the reading ends.
-struct ParserOwner {
-  XML_Parser parser;
-  MemoryBudget* budget;
-  ~ParserOwner() {
-    g_budget = budget;
-    XML_ParserFree(parser);
-    g_budget = nullptr;
+TrackImport TrackWriter::finish() {
+  if (source_ == Source::route && route_bad_point_ >= 0) refuse_point(route_bad_point_);
+  flush_pending(nullptr);
+  if (result_.ntrk > 0 && !have_known_) {
+    // Nothing is kept of a route without elevation, nor of a route that a
+    // track without elevation replaced.
+    result_.no_elevation = true;
+    rt::rewind(k_track_unit);
+    rt::endfile(k_track_unit);
   }
-};
+  return result_;
+}
 
 // The line of the start tag that begins at byte `start` of unit 10, read
 // from its start by a parser that stops there; 0 if none does.
@@ -581,75 +724,207 @@ int32_t line_of(XML_Index start) {
     XML_Index start;
     int32_t line;
   };
-  MemoryBudget budget;
-  g_budget = &budget;
-  XML_Parser parser = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
-  if (parser == nullptr) throw std::bad_alloc();
-  ParserOwner owner{parser, &budget};
-  Search search{parser, start, 0};
-  XML_SetUserData(parser, &search);
-  XML_SetStartElementHandler(parser, [](void* data, const XML_Char*, const XML_Char**) {
+  rt::rewind(k_route_unit);
+  OwnedParser parser;
+  Search search{parser.get(), start, 0};
+  XML_SetUserData(parser.get(), &search);
+  XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char*, const XML_Char**) {
     auto* s = static_cast<Search*>(data);
     if (XML_GetCurrentByteIndex(s->parser) != s->start) return;
     s->line = static_cast<int32_t>(XML_GetCurrentLineNumber(s->parser));
     XML_StopParser(s->parser, XML_FALSE);
   });
-  XML_SetUnknownEncodingHandler(parser, unknown_encoding, nullptr);
-  XML_SetExternalEntityRefHandler(parser, refuse_external_entity);
+  std::vector<char> chunk(k_chunk_size);
   for (;;) {
-    void* buffer = XML_GetBuffer(parser, static_cast<int>(k_chunk_size));
-    if (buffer == nullptr) return 0;
     std::size_t count = 0;
-    const rt::IoStatus status =
-        rt::read_bytes(k_route_unit, std::span<char>(static_cast<char*>(buffer), k_chunk_size), count, rt::on_end_err);
-    const bool last = status != rt::IoStatus::ok;
-    if (XML_ParseBuffer(parser, static_cast<int>(count), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || last)
-      return search.line;
+    const bool last = rt::read_bytes(k_route_unit, chunk, count, rt::on_end_err) != rt::IoStatus::ok;
+    if (!parser.parse(chunk.data(), count, last) || last) return search.line;
   }
 }
 
-TrackImport GpxReader::read() {
-  MemoryBudget budget;
-  g_budget = &budget;
-  parser_ = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
-  if (parser_ == nullptr) throw std::bad_alloc();
-  ParserOwner owner{parser_, &budget};
-  XML_SetUserData(parser_, this);
-  XML_SetElementHandler(parser_, on_start, on_end);
-  // Character data is asked for only inside the elements whose text is kept.
-  XML_SetUnknownEncodingHandler(parser_, unknown_encoding, nullptr);
-  XML_SetExternalEntityRefHandler(parser_, refuse_external_entity);
-  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+void TrackWriter::refuse_point(XML_Index start) {
+  const int32_t line = line_of(start);
+  rt::write_list(6, {"Attention: point de trace incorrect a la ligne", line});
+  abandon_import();
+}
 
+// No point of an unreadable file is kept.
+void TrackWriter::refuse_unreadable(int32_t line) {
+  rt::rewind(k_track_unit);
+  // One item, so that a long file name does not break the line.
+  const std::string message = "Attention: le fichier " + std::string(gpx_name_) +
+                              " n'est pas un fichier GPX lisible (ligne " + std::to_string(line) + ")";
+  rt::write_list(6, {message});
+  abandon_import();
+}
+
+// ---------------------------------------------------------------------------
+// The two stages and what passes between them: chunks of the file to the
+// parser, batches of events back, each from a small pool, so that memory
+// stays bounded and each side waits only when the other is behind.
+
+struct Chunk {
+  std::vector<char> bytes = std::vector<char>(k_chunk_size);
+  std::size_t size = 0;
+  bool last = false;
+};
+
+class Pipeline {
+ public:
+  Pipeline() {
+    for (auto& c : chunks_) free_chunks_.push_back(&c);
+    for (auto& b : batches_) free_batches_.push_back(&b);
+    // The parser's thread takes no signal: the run-time's handlers run on
+    // this thread, which owns the units.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    worker_ = std::thread([this] { parse_all(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~Pipeline() { stop(); }
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  /// Feeds the parser from unit 10 and hands each batch of events to
+  /// `apply`, in order, until the file is parsed; returns the line of a
+  /// parse error, or 0.
+  template <typename Apply>
+  int32_t run(TrackWriter& writer, const Apply& apply);
+
+  /// Stops the parser's thread and waits for it.
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      cancel_ = true;
+    }
+    to_parser_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  void parse_all();
+
+  static constexpr std::size_t k_pool = 4;
+  std::array<Chunk, k_pool> chunks_;
+  std::array<EventBatch, k_pool> batches_;
+
+  std::mutex mutex_;
+  std::condition_variable to_parser_;
+  std::condition_variable to_reader_;
+  std::vector<Chunk*> free_chunks_;
+  std::deque<Chunk*> full_chunks_;
+  std::vector<EventBatch*> free_batches_;
+  std::deque<EventBatch*> full_batches_;
+  bool input_done_ = false;
+  bool cancel_ = false;
+  bool parsed_ = false;         // the parser has ended
+  int32_t error_line_ = 0;      // line of a parse error
+  std::exception_ptr failure_;  // an exception of the parser's thread
+  std::thread worker_;
+};
+
+void Pipeline::parse_all() {
+  try {
+    EventBatch* batch = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      batch = free_batches_.back();
+      free_batches_.pop_back();
+    }
+    GpxParser parser(batch);
+    for (;;) {
+      Chunk* chunk = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        to_parser_.wait(lock, [&] { return cancel_ || !full_chunks_.empty(); });
+        if (cancel_) return;
+        chunk = full_chunks_.front();
+        full_chunks_.pop_front();
+      }
+      const bool ok = parser.parse(chunk->bytes.data(), chunk->size, chunk->last);
+      const bool last = chunk->last;
+      std::unique_lock lock(mutex_);
+      free_chunks_.push_back(chunk);
+      full_batches_.push_back(batch);
+      to_reader_.notify_all();
+      if (!ok || last) {
+        error_line_ = ok ? 0 : parser.line();
+        parsed_ = true;
+        return;
+      }
+      to_parser_.wait(lock, [&] { return cancel_ || !free_batches_.empty(); });
+      if (cancel_) return;
+      batch = free_batches_.back();
+      free_batches_.pop_back();
+      batch->clear();
+    }
+  } catch (...) {
+    const std::lock_guard lock(mutex_);
+    failure_ = std::current_exception();
+    parsed_ = true;
+    to_reader_.notify_all();
+  }
+}
+
+template <typename Apply>
+int32_t Pipeline::run(TrackWriter& writer, const Apply& apply) {
   for (;;) {
-    void* buffer = XML_GetBuffer(parser_, static_cast<int>(k_chunk_size));
-    if (buffer == nullptr) refuse_unreadable(static_cast<int32_t>(XML_GetCurrentLineNumber(parser_)));
-    std::size_t count = 0;
-    const rt::IoStatus status =
-        rt::read_bytes(k_route_unit, std::span<char>(static_cast<char*>(buffer), k_chunk_size), count, rt::on_end_err);
+    Chunk* chunk = nullptr;
+    EventBatch* batch = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      to_reader_.wait(lock,
+                      [&] { return !full_batches_.empty() || (!input_done_ && !free_chunks_.empty()) || parsed_; });
+      if (!input_done_ && !free_chunks_.empty()) {
+        chunk = free_chunks_.back();
+        free_chunks_.pop_back();
+      } else if (!full_batches_.empty()) {
+        batch = full_batches_.front();
+        full_batches_.pop_front();
+      } else {
+        if (failure_) std::rethrow_exception(failure_);
+        return error_line_;
+      }
+    }
+    if (batch != nullptr) {
+      apply(*batch);
+      {
+        const std::lock_guard lock(mutex_);
+        free_batches_.push_back(batch);
+      }
+      to_parser_.notify_all();
+      continue;
+    }
+    const rt::IoStatus status = rt::read_bytes(k_route_unit, chunk->bytes, chunk->size, rt::on_end_err);
     if (status == rt::IoStatus::error) {
-      rt::write_list(6, {"Erreur", result_.ntrk});
+      stop();
+      rt::write_list(6, {"Erreur", writer.points()});
       abandon_import();
     }
-    const bool last = status == rt::IoStatus::end;
-    const XML_Status parsed = XML_ParseBuffer(parser_, static_cast<int>(count), last ? XML_TRUE : XML_FALSE);
-    if (failure_) std::rethrow_exception(failure_);
-    if (parsed != XML_STATUS_OK) refuse_unreadable(static_cast<int32_t>(XML_GetCurrentLineNumber(parser_)));
-    if (last) break;
+    chunk->last = status == rt::IoStatus::end;
+    {
+      const std::lock_guard lock(mutex_);
+      input_done_ = chunk->last;
+      full_chunks_.push_back(chunk);
+    }
+    to_parser_.notify_all();
   }
-  g_budget = nullptr;
-
-  if (source_ == Source::route && route_bad_point_ >= 0) refuse_point(route_bad_point_);
-  flush_pending(nullptr);
-  if (result_.ntrk > 0 && !have_known_) result_.no_elevation = true;
-  return result_;
 }
 
 }  // namespace
 
 TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name) {
-  GpxReader reader(route_name, gpx_name);
-  return reader.read();
+  TrackWriter writer(route_name, gpx_name);
+  int32_t error_line = 0;
+  {
+    // The parser's thread ends with the pipeline, on every way out.
+    Pipeline pipeline;
+    error_line = pipeline.run(writer, [&](const EventBatch& batch) { writer.apply(batch); });
+  }
+  if (error_line != 0) writer.refuse_unreadable(error_line);
+  return writer.finish();
 }
 
 }  // namespace route_import

@@ -110,15 +110,23 @@ TEST_F(ImportTest, PointsWithoutElevationTakeOneInterpolatedAlongTheDistance) {
 }
 
 TEST_F(ImportTest, ARouteWithoutAnyElevationIsRefused) {
-  write("r.gpx", one_line_track({{"0", "0", ""}, {"0.0009", "0", "-"}}));
-  write("r.trk", "5.0         45.0        100    \n");
-  write("scratch", "         0.0  100.00\n");
-  const ImportResult r = run_import("r\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.screen,
-            k_question + import_report(2) + " Attention: le fichier r.gpx ne donne pas l'altitude des points\n");
-  EXPECT_EQ(read("r.trk"), "");
-  EXPECT_EQ(read("scratch"), "");
+  // The second file's route has elevations, but the track that replaces it
+  // has none.
+  for (const std::string& gpx :
+       {one_line_track({{"0", "0", ""}, {"0.0009", "0", "-"}}),
+        one_line_track({{"0", "0", ""}, {"0.0009", "0", "-"}},
+                       "<rte><rtept lat=\"1\" lon=\"1\"><ele>5</ele></rtept></rte>")}) {
+    SCOPED_TRACE(gpx);
+    write("r.gpx", gpx);
+    write("r.trk", "5.0         45.0        100    \n");
+    write("scratch", "         0.0  100.00\n");
+    const ImportResult r = run_import("r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.screen,
+              k_question + import_report(2) + " Attention: le fichier r.gpx ne donne pas l'altitude des points\n");
+    EXPECT_EQ(read("r.trk"), "");
+    EXPECT_EQ(read("scratch"), "");
+  }
 }
 
 TEST_F(ImportTest, TheNameIsThatOfTheChosenTrackOrRouteDecodedAndCut) {

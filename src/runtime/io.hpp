@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -125,6 +126,6 @@ std::string close_all() noexcept;
 /// and SIGHUP (exit status 128 + signal), maps a stop to its status and a
 /// diagnostic to status 2 with its line on standard error, and closes every
 /// unit on every way out. Returns the exit status.
-int run_program(void (*body)());
+int run_program(const std::function<void()>& body);
 
 }  // namespace rt

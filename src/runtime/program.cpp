@@ -8,7 +8,7 @@
 
 namespace rt {
 
-int run_program(void (*body)()) {
+int run_program(const std::function<void()>& body) {
   install_signal_handlers();
   int status = 0;
   std::string diagnostic;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -60,9 +61,10 @@ struct RunResult {
 /// Runs `program` in `dir` with `input` as its whole standard input (then end
 /// of input). With `signal_after_input` > 0 the input is sent, the pipe is
 /// kept open, and the signal is sent once `wait_for_output` has appeared on
-/// the screen.
+/// the screen. `args` are the program's command-line arguments.
 inline RunResult run_program(const std::string& program, const std::filesystem::path& dir, const std::string& input,
-                             int signal_after_input = 0, const std::string& wait_for_output = "") {
+                             int signal_after_input = 0, const std::string& wait_for_output = "",
+                             const std::vector<std::string>& args = {}) {
   const std::filesystem::path out_path = dir / ".stdout";
   const std::filesystem::path err_path = dir / ".stderr";
   int in_pipe[2];
@@ -78,7 +80,10 @@ inline RunResult run_program(const std::string& program, const std::filesystem::
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);

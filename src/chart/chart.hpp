@@ -76,8 +76,9 @@ struct Scales {
 
 /// Axes for a route of `length_m` (> 0) whose elevations range over
 /// [elev_min_m, elev_max_m] and whose fastest detail row shows
-/// `speed_max_kmh`: room below the lowest point for the slope labels, and
-/// above the highest and the fastest for the walking labels.
+/// `speed_max_kmh`: room below the lowest point for the slope labels (down
+/// to 0 m at most for a route above sea level), and above the highest and the
+/// fastest for the walking labels.
 Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double speed_max_kmh);
 
 /// What the chart keeps of a ride, bounded whatever its length: the speeds

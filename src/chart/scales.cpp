@@ -69,9 +69,10 @@ double Scales::y_speed(double kmh) const {
   return clamp_y(k_plot_bottom - kmh / speed_hi_kmh * (k_plot_bottom - k_plot_top));
 }
 
-// The elevation axis leaves a tenth of the profile's range (at least 20 m)
-// free below its lowest point, where the slope labels stand, and more above
-// its highest, where the walking labels stand.
+// The elevation axis leaves about a tenth of the profile's range (at least
+// 20 m) free below its lowest point, where the slope labels stand, but does
+// not go below 0 m for a route above sea level; and more above its highest
+// point, where the walking labels stand.
 Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double speed_max_kmh) {
   Scales s{};
   s.length_m = length_m;
@@ -82,6 +83,7 @@ Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double 
   const double range = std::max(hi - lo, 20.0);
   double lo_raw = lo - 0.12 * range;
   double hi_raw = hi + 0.18 * range;
+  if (lo >= 0.0 && lo_raw < 0.0) lo_raw = 0.0;  // no axis below sea level for a route above it
   if (!std::isfinite(lo_raw) || !std::isfinite(hi_raw) || !std::isfinite(hi_raw - lo_raw) || hi < lo) {
     lo_raw = 0.0;
     hi_raw = 100.0;

@@ -220,7 +220,8 @@ TEST(ChartScales, AxesHoldTheDataOnRoundTicks) {
     const chart::Scales s = chart::scales_for(c.length_m, c.lo_m, c.hi_m, c.kmh);
     EXPECT_TRUE(round(s.km_step) && round(s.elev_step_m) && round(s.speed_step_kmh)) << c.length_m;
     EXPECT_LE(c.length_m / 1000.0 / s.km_step, 16.0);
-    EXPECT_LT(s.elev_lo_m, c.lo_m);
+    EXPECT_LE(s.elev_lo_m, c.lo_m);
+    EXPECT_TRUE(c.lo_m < 0.0 || s.elev_lo_m >= 0.0);
     EXPECT_GT(s.elev_hi_m, c.hi_m);
     EXPECT_GT(s.speed_hi_kmh, c.kmh);
     EXPECT_DOUBLE_EQ(std::fmod(s.elev_lo_m, s.elev_step_m), 0.0);

@@ -7,6 +7,10 @@
 #                                         route at 200 W, into docs/parcours.png)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+if (($# == 2)); then
+  svg=$(realpath "$1")
+  out=$(realpath -m "$2")
+fi
 cd "$repo"
 tools/setup.sh
 
@@ -16,11 +20,10 @@ if (($# == 0)); then
   run=$(mktemp -d)
   cp examples/parcours.gpx "$run/"
   (cd "$run" && printf 'parcours\n200\nq\n' | "$repo/build/src/ride/ride_estimate" --chart >/dev/null)
-  set -- "$run/parcours.svg" "$repo/docs/parcours.png"
+  svg=$run/parcours.svg
+  out=$repo/docs/parcours.png
 fi
 
-svg=$(realpath "$1")
-out=$(realpath -m "$2")
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \

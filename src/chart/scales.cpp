@@ -93,7 +93,7 @@ Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double 
   s.elev_hi_m = std::ceil(hi_raw / s.elev_step_m) * s.elev_step_m;
 
   const double top_kmh = (std::isfinite(speed_max_kmh) ? std::max(speed_max_kmh, 5.0) : 5.0) * 1.15;
-  s.speed_step_kmh = round_step(top_kmh, 7);
+  s.speed_step_kmh = round_step(top_kmh, 8);
   s.speed_hi_kmh = std::ceil(top_kmh / s.speed_step_kmh) * s.speed_step_kmh;
   return s;
 }

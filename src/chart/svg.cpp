@@ -1,6 +1,6 @@
 // The SVG document: background, title, grid, the sections of the profile
-// (each with its hover title), the profile's outline, the slope labels, the
-// walking stretches, the speed line, the axes and the legend, in that order
+// (each with its hover title), the profile's outline, the walking stretches,
+// the speed line, the slope labels, the axes and the legend, in that order
 // of painting.
 #include <algorithm>
 #include <charconv>
@@ -246,16 +246,20 @@ std::vector<Section> write_sections(Svg& svg, const ReducedProfile& r, const Sca
 }
 
 // Each section wide enough for its label gets it at its foot: white on the
-// two reds, dark on the light colours.
+// two reds, dark on the light colours, over a halo of the section's colour
+// that keeps it readable where the speed line passes.
 void write_slope_labels(Svg& svg, const std::vector<Section>& sections, const Scales& s) {
-  svg << "<g font-size=\"" << k_label_font << "\" text-anchor=\"middle\" pointer-events=\"none\">\n";
+  svg << "<g font-size=\"" << k_label_font
+      << "\" text-anchor=\"middle\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
+         "pointer-events=\"none\">\n";
   for (const Section& sec : sections) {
     const double x0 = s.x(sec.from_m);
     const double x1 = s.x(sec.to_m);
     if (x1 - x0 < text_width(sec.label, k_label_font) + 4.0) continue;
     const std::string_view colour = slope_colour(sec.slope_pct);
     const bool dark = colour == k_colour_9_to_12 || colour == k_colour_above_12;
-    svg.text((x0 + x1) / 2.0, k_plot_bottom - 7.0, sec.label, dark ? "fill=\"#ffffff\"" : "");
+    svg.text((x0 + x1) / 2.0, k_plot_bottom - 7.0, sec.label,
+             std::string(dark ? "fill=\"#ffffff\" " : "") + "stroke=\"" + std::string(colour) + "\"");
   }
   svg << "</g>\n";
 }
@@ -395,9 +399,9 @@ std::string render_svg(const models::Profile& profile, const RideTrace& trace, c
   write_heading(svg, report);
   write_grid(svg, scales);
   const std::vector<Section> labelled = write_sections(svg, reduced, scales, trace);
-  write_slope_labels(svg, labelled, scales);
   write_walks(svg, trace, scales);
   write_speed(svg, trace, scales);
+  write_slope_labels(svg, labelled, scales);
   write_axes(svg, scales, trace.section_m());
   write_legend(svg);
   svg << "</svg>\n";

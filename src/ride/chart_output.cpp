@@ -1,4 +1,4 @@
-// The command line's options and the chart of the ride in its file.
+// The chart of the ride in its file.
 #include <string>
 
 #include "ride/ride.hpp"
@@ -26,18 +26,6 @@ std::string screen_figure(float value, int32_t width, int32_t decimals) {
 }
 
 }  // namespace
-
-Options parse_options(std::span<const std::string_view> args) {
-  Options options;
-  for (const std::string_view arg : args) {
-    if (arg == "--chart") {
-      options.chart = true;
-      continue;
-    }
-    throw rt::FatalError("ride_estimate: option inconnue: " + std::string(arg));
-  }
-  return options;
-}
 
 rt::Text<50> chart_file_name(const rt::Text<50>& detail_name) {
   // The detail file's name is the base name followed by ".txt".

@@ -324,4 +324,21 @@ TEST(ChartOption, UnwritableChartEndsWithTheDiagnosticAfterTheReport) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
+// A chart's name that is a link to the detail file: refused with a warning
+// after the report, the detail file left whole.
+TEST(ChartOption, ChartThatIsAnotherWorkingFileIsRefused) {
+  TempDir plain, linked;
+  plain.write("mur.gpx", wall_route());
+  linked.write("mur.gpx", wall_route());
+  std::filesystem::create_symlink("mur.txt", linked / "mur.svg");
+  const auto a = run(plain, "mur\n100\nq\n", {});
+  const auto r = run(linked, "mur\n100\nq\n", {"--chart"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::string warning = " Attention: les fichiers mur.svg et mur.txt sont un seul et meme fichier\n";
+  ASSERT_GE(r.out.size(), warning.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - warning.size()), warning);
+  EXPECT_EQ(linked.read("mur.txt"), plain.read("mur.txt"));
+}
+
 }  // namespace

@@ -80,7 +80,9 @@ Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double 
 
   double lo = elev_min_m;
   double hi = elev_max_m;
-  const double range = std::max(hi - lo, 20.0);
+  // At least 20 m, and enough for a tick step that changes the elevations'
+  // doubles.
+  const double range = std::max({hi - lo, 20.0, 1e-6 * std::max(std::abs(lo), std::abs(hi))});
   double lo_raw = lo - 0.12 * range;
   double hi_raw = hi + 0.18 * range;
   if (lo >= 0.0 && lo_raw < 0.0) lo_raw = 0.0;  // no axis below sea level for a route above it

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "chart/chart.hpp"
 
@@ -23,11 +24,23 @@ constexpr double k_label_font = 11.0;
 // A number with `decimals` decimals, without a minus sign when it shows as 0.
 std::string number(double v, int decimals) {
   if (!std::isfinite(v)) return "0";
-  char buf[64];
+  char buf[512];  // room for the 309 digits of the largest double and its decimals
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "?";
   std::string s(buf, r.ptr);
   if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
   return s;
+}
+
+// The multiples of `step` from `lo` to `hi`, both included, counted rather
+// than summed so that no rounding adds or drops one; none when there would be
+// more than a hundred.
+std::vector<double> ticks(double lo, double hi, double step) {
+  std::vector<double> values;
+  const double count = std::floor((hi - lo) / step + 1e-6);
+  if (!(count >= 0.0 && count <= 100.0)) return values;
+  for (int i = 0; i <= static_cast<int>(count); ++i) values.push_back(lo + i * step);
+  return values;
 }
 
 // Enough decimals to tell the ticks of `step` apart.
@@ -193,14 +206,12 @@ void write_heading(Svg& svg, const Report& report) {
 void write_grid(Svg& svg, const Scales& s) {
   svg << "<g stroke=\"" << k_colour_grid << "\" stroke-width=\"1\">\n";
   const double km_end = s.length_m / 1000.0;
-  for (int i = 1; i * s.km_step < km_end * (1.0 - 1e-9); ++i) {
-    const double x = s.x(i * s.km_step * 1000.0);
-    svg.line(x, k_plot_top, x, k_plot_bottom);
-  }
-  for (double e = s.elev_lo_m + s.elev_step_m; e < s.elev_hi_m - s.elev_step_m * 1e-6; e += s.elev_step_m) {
-    const double y = s.y_elev(e);
-    svg.line(k_plot_left, y, k_plot_right, y);
-  }
+  // The frame draws the lines at both ends.
+  for (double km : ticks(0.0, km_end, s.km_step))
+    if (km > 0.0 && km < km_end * (1.0 - 1e-6)) svg.line(s.x(km * 1000.0), k_plot_top, s.x(km * 1000.0), k_plot_bottom);
+  const std::vector<double> elevations = ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m);
+  for (std::size_t i = 1; i + 1 < elevations.size(); ++i)
+    svg.line(k_plot_left, s.y_elev(elevations[i]), k_plot_right, s.y_elev(elevations[i]));
   svg << "</g>\n";
 }
 
@@ -308,19 +319,19 @@ void write_axes(Svg& svg, const Scales& s, double section_m) {
   svg << "<g font-size=\"12\" stroke=\"" << k_colour_frame << "\">\n";
   const double km_end = s.length_m / 1000.0;
   const int km_decimals = decimals_for(s.km_step);
-  for (int i = 0; i * s.km_step <= km_end * (1.0 + 1e-9); ++i) {
-    const double x = s.x(i * s.km_step * 1000.0);
+  for (double km : ticks(0.0, km_end, s.km_step)) {
+    const double x = s.x(km * 1000.0);
     svg.line(x, k_plot_bottom, x, k_plot_bottom + 5.0);
-    svg.text(x, k_plot_bottom + 19.0, number(i * s.km_step, km_decimals), "text-anchor=\"middle\" stroke=\"none\"");
+    svg.text(x, k_plot_bottom + 19.0, number(km, km_decimals), "text-anchor=\"middle\" stroke=\"none\"");
   }
   const int elev_decimals = decimals_for(s.elev_step_m);
-  for (double e = s.elev_lo_m; e <= s.elev_hi_m + s.elev_step_m * 1e-6; e += s.elev_step_m) {
+  for (double e : ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m)) {
     const double y = s.y_elev(e);
     svg.line(k_plot_left - 5.0, y, k_plot_left, y);
     svg.text(k_plot_left - 8.0, y + 4.0, number(e, elev_decimals), "text-anchor=\"end\" stroke=\"none\"");
   }
   const int speed_decimals = decimals_for(s.speed_step_kmh);
-  for (double v = 0.0; v <= s.speed_hi_kmh + s.speed_step_kmh * 1e-6; v += s.speed_step_kmh) {
+  for (double v : ticks(0.0, s.speed_hi_kmh, s.speed_step_kmh)) {
     const double y = s.y_speed(v);
     svg.line(k_plot_right, y, k_plot_right + 5.0, y);
     svg.text(k_plot_right + 8.0, y + 4.0, number(v, speed_decimals),

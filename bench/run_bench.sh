@@ -2,6 +2,7 @@
 # Whole-program benchmark: the program on generated routes of 10^4, 10^5 and
 # 10^6 points beside `wc -l` (reading the file once) and a gpsbabel GPX to
 # CSV conversion of the same file, timed with hyperfine (medians); the same
+# runs with --chart (the chart's cost and its file's size); the same
 # 10^6-point route written on one line with the longitude first (read as
 # XML) beside gpsbabel; our peak memory at 10^6 points in both layouts; and
 # the ride-loop benchmark (fast searches beside plain scans) on the
@@ -47,6 +48,7 @@ for n in "${sizes[@]}"; do
   echo "Timing $n points..."
   (cd "$dir" && hyperfine --style basic --warmup 1 --runs "$runs" --export-json timings.json \
      -n ours "$program < dialogue > screen" \
+     -n chart "$program --chart < dialogue > screen" \
      -n wc "wc -l route.gpx" \
      -n gpsbabel "gpsbabel -i gpx -f route.gpx -o unicsv -F /dev/null" >/dev/null)
 done
@@ -71,7 +73,7 @@ echo "Ride loop on the 10^5-point route (the plain scans take a while)..."
 (cd "$work/100000" && "$loop_bench" scratch "$power" 5 >loop.txt) || true
 
 python3 - "$work" "$peak_kb" "$peak_one_line_kb" "$same_ride" "${sizes[@]}" <<'PY'
-import json, sys
+import json, os, sys
 work, peak_kb, peak_one_kb, same_ride, sizes = (sys.argv[1], int(sys.argv[2] or 0), int(sys.argv[3] or 0),
                                                 sys.argv[4] == "1", sys.argv[5:])
 medians = {}
@@ -87,6 +89,13 @@ for n in sizes:
 with open(f"{work}/1000000-one-line/timings.json") as f:
     one = {r["command"]: r["median"] for r in json.load(f)["results"]}
 print(f"{'10^6 one line':>13} {one['ours']:>6.4f} {'':>10} {one['gpsbabel']:>13.4f} {one['gpsbabel'] / one['ours']:>14.2f}")
+print(f"\n{'points':>9} {'--chart (s)':>12} {'--chart/ours':>13} {'route.svg (kB)':>15}")
+for n in sizes:
+    m = medians[n]
+    svg_kb = os.path.getsize(f"{work}/{n}/route.svg") / 1000
+    print(f"{int(n):>9} {m['chart']:>12.4f} {m['chart'] / m['ours']:>13.3f} {svg_kb:>15.1f}")
+chart_cost = medians["1000000"]["chart"] / medians["1000000"]["ours"]
+svg_size = os.path.getsize(f"{work}/1000000/route.svg")
 growth = medians["1000000"]["ours"] / medians["100000"]["ours"]
 print(f"\nGrowth from 10^5 to 10^6 points: {growth:.2f}x")
 print(f"Peak memory at 10^6 points: {peak_kb / 1024:.1f} MB; on one line: {peak_one_kb / 1024:.1f} MB")
@@ -103,6 +112,8 @@ checks = [
     ("10^6 points on one line: peak memory at most 64 MB", 0 < peak_one_kb <= 64 * 1024),
     ("10^6 points on one line: the same ride as in the accepted layout", same_ride),
     ("ride loop: fast searches at least 100x faster, identical files", ratio >= 100 and identical),
+    ("10^6 points: --chart adds at most 10 % to the run", chart_cost <= 1.10),
+    ("10^6 points: the chart's file under 1 MB", svg_size < 1000000),
 ]
 print()
 for text, ok in checks:

@@ -19,6 +19,13 @@ constexpr int32_t k_screen = 6;
 std::string no_error() { return {}; }
 
 constexpr OptionSpec k_options[] = {
+    {"", "--chart", "",
+     "dessine aussi la sortie dans NOM.svg, a ouvrir dans un\n"
+     "navigateur: profil colore selon la pente, vitesse, marche",
+     [](CommandLine& line, std::string_view) {
+       line.options.chart = true;
+       return no_error();
+     }},
     {"-h", "--help", "", "affiche cette aide et quitte",
      [](CommandLine& line, std::string_view) {
        line.action = Action::help;
@@ -130,6 +137,7 @@ std::string help_text() {
       "  NOM.trk   ecrit: les points de la trace (longitude, latitude, altitude)\n"
       "  NOM.txt   ecrit: le detail de la sortie (temps, distance, vitesse, pente)\n"
       "  scratch   ecrit: le profil (distance, altitudes, pas, pente)\n"
+      "  NOM.svg   ecrit avec --chart: le graphique de la sortie\n"
       "Les fichiers laisses par une sortie precedente sont repris et ne gardent que\n"
       "ce que la nouvelle y ecrit. Un seul calcul a la fois par dossier.\n"
       "\n"

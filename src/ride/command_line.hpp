@@ -14,7 +14,9 @@ namespace ride {
 
 /// What the options set for the run; the defaults are the run without
 /// options.
-struct Options {};
+struct Options {
+  bool chart = false;  // --chart: the chart of the ride in BASE.svg
+};
 
 /// What the command line asks for.
 enum class Action { run, help, version, refuse };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
@@ -46,7 +47,7 @@ float ask_power() {
   }
 }
 
-void ride_main(const Options& /*options*/) {
+void ride_main(const Options& options) {
   rt::Text<80> route_name;
   rt::Text<50> detail_name;
   const int32_t ntrk = route_import::import_route(route_name, detail_name);
@@ -64,10 +65,18 @@ void ride_main(const Options& /*options*/) {
 
   const Coefficients coefficients;
   const float power_w = ask_power();
-  const RideState end = ride_route(profile, power_w, coefficients);
+  std::optional<chart::RideTrace> trace;
+  if (options.chart) trace.emplace(profile.dist(profile.npts()));
+  const RideState end = ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr);
 
   const Summary summary = summarize(profile, power_w, end.t_s, models::flat_speed_kmh(power_w));
-  write_summary(summary, route_name, detail_name);
+  if (trace) {
+    const rt::Text<50> chart_name = chart_file_name(detail_name);
+    write_summary(summary, route_name, detail_name, &chart_name);
+    write_chart(chart_name, profile, *trace, summary, route_name);
+  } else {
+    write_summary(summary, route_name, detail_name);
+  }
   wait_for_key();
   rt::stop(0);
 }

@@ -1,16 +1,16 @@
 // Ride simulation and report: the main program, the profile loading, the
-// power dialogue, the one-second ride loop with its detail file, and the
-// summary on the screen.
+// power dialogue, the one-second ride loop with its detail file, the
+// summary on the screen and, when asked, the chart.
 //
 // The stages read the profile file (unit 20) and the keyboard (unit 5), and
-// write the screen (unit 6) and the detail file (unit 40) through the
-// run-time. Every formula is evaluated in long double with the float
-// constants it names and rounded to float where a REAL is stored.
+// write the screen (unit 6), the detail file (unit 40) and the chart (unit
+// 50) through the run-time. Every formula is evaluated in long double with
+// the float constants it names and rounded to float where a REAL is stored.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
+#include "chart/chart.hpp"
 #include "models/models.hpp"
 #include "ride/command_line.hpp"
 #include "runtime/text.hpp"
@@ -88,10 +88,13 @@ struct Clock {
 };
 Clock detail_clock(float t_s);
 
+/// A speed as a detail row shows it: v_ms * 3.6, stored as a REAL.
+float row_speed_kmh(float v_ms);
+
 /// Writes one detail row on unit 40 when a profile point lies strictly
 /// between d_prev_m and d_m: the time t_s as h:mi:s, d_m in km, v_ms in km/h
-/// and the slope in percent. Writes nothing otherwise.
-void write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search);
+/// and the slope in percent. Writes nothing otherwise. True when it wrote.
+bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search);
 
 /// The ride state at the end of the ride loop.
 struct RideState {
@@ -107,9 +110,10 @@ struct RideState {
 /// Rides the profile (at least two points, last distance above 0) second
 /// by second from rest at power_w, writing walking notices on the screen and
 /// detail rows on unit 40, until the distance reaches the last point. Both
-/// search modes give the same ride to the bit.
+/// search modes give the same ride to the bit. With a `trace`, every second,
+/// walking second and detail row is also handed to it for the chart.
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
-                     SearchMode mode = SearchMode::fast);
+                     SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr);
 
 /// Whole hours and the whole minutes beyond them of a ride time in seconds.
 struct TimeSplit {
@@ -140,9 +144,21 @@ struct Summary {
 /// the power, the ride time and the flat speed for that power.
 Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh);
 
-/// Writes the report on the screen: the figures, the detail file's name, the
-/// closing prompt and the credit line.
-void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name);
+/// Writes the report on the screen: the figures, the detail file's name,
+/// the chart's name when there is one, the closing prompt and the credit line.
+void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
+                   const rt::Text<50>* chart_name = nullptr);
+
+/// The chart's file name: the route's base name, as the detail file's name
+/// holds it, followed by ".svg".
+rt::Text<50> chart_file_name(const rt::Text<50>& detail_name);
+
+/// Draws the chart of the ride and writes it on unit 50, connected to
+/// `chart_name` (an earlier file of that name is replaced), then leaves the
+/// file complete on disk. A file that cannot be written ends the program with
+/// the run-time's diagnostic.
+void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
+                 const Summary& summary, const rt::Text<80>& route_name);
 
 /// Waits for one keyboard value; end of input ends the wait as a key would.
 void wait_for_key();

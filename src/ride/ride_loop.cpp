@@ -83,14 +83,16 @@ Clock detail_clock(float t_s) {
   return {h, mi, int_trunc(t - 3600.0L * h - 60.0L * mi)};
 }
 
-void write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search) {
-  if (search.find(d_prev_m, d_m) == 0) return;
+float row_speed_kmh(float v_ms) { return static_cast<float>(static_cast<long double>(v_ms) * k_kmh_per_ms); }
+
+bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search) {
+  if (search.find(d_prev_m, d_m) == 0) return false;
   static const rt::Format row("(3X,I2,':',I2,':',I2,7X,F8.3,6X,F6.1,8X,F6.1)");
   const auto [h, mi, s] = detail_clock(t_s);
   const auto distance_km = static_cast<float>(static_cast<long double>(d_m) / 1000.0L);
-  const auto speed_kmh = static_cast<float>(static_cast<long double>(v_ms) * k_kmh_per_ms);
   const auto slope_pct = static_cast<float>(static_cast<long double>(slope) * 100.0L);
-  rt::write_formatted(k_detail_unit, row, {h, mi, s, distance_km, speed_kmh, slope_pct});
+  rt::write_formatted(k_detail_unit, row, {h, mi, s, distance_km, row_speed_kmh(v_ms), slope_pct});
+  return true;
 }
 
 namespace {
@@ -122,7 +124,8 @@ bool walks(float v_prev_ms, float v_ms) { return v_ms < 0.0f || (v_prev_ms == 0.
 // where he is, and the same second would repeat for ever. A ride whose
 // distance has not changed for a whole hour of pedalling is stopped there
 // with a message: such a route is too long to be simulated at this power.
-RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& c, SearchMode mode) {
+RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& c, SearchMode mode,
+                     chart::RideTrace* trace) {
   RideState s;
   s.d_end_m = profile.dist(profile.npts());
   models::SlopeCursor slope_cursor(profile);
@@ -132,14 +135,20 @@ RideState ride_route(const models::Profile& profile, float power_w, const Coeffi
     if (mode == SearchMode::fast) slope_cursor.slope_at(s.slope, s.d_m);
     else models::slope_at(s.slope, s.d_m, profile);
     s.v_ms = models::next_speed(s.v_prev_ms, s.slope, c.crr, c.k_air, c.weight_n, power_w);
-    if (walks(s.v_prev_ms, s.v_ms)) {
+    const bool walking = walks(s.v_prev_ms, s.v_ms);
+    if (walking) {
       write_walking_notice(s.d_m, s.slope);
       s.v_ms = k_walking_speed_ms;
     }
     const long double mean_ms = (static_cast<long double>(s.v_ms) + s.v_prev_ms) * 0.5L;
     s.d_prev_m = s.d_m;
     s.d_m = static_cast<float>(s.d_m + mean_ms);
-    write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
+    const bool row = write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
+    if (trace != nullptr) {
+      if (walking) trace->walking(s.d_prev_m, s.d_m);
+      if (row) trace->detail_row(s.d_m, row_speed_kmh(s.v_ms));
+      trace->second(s.t_s, s.d_m);
+    }
     s.v_prev_ms = s.v_ms;
     if (s.d_m >= s.d_end_m) return s;
     still_s = s.d_m == s.d_prev_m ? still_s + 1 : 0;

@@ -66,7 +66,8 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
   return s;
 }
 
-void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::Text<50>& detail_name) {
+void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
+                   const rt::Text<50>* chart_name) {
   static const rt::Format route("(10X,A80)");
   static const rt::Format length("(5X,'Kilometrage du parcours:    ',F7.1)");
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
@@ -78,6 +79,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   static const rt::Format difficulty("(5X,'Indice de difficulte:       ',F6.2)");
   static const rt::Format energy_index("(5X,'Indice depense energetique: ',F6.2)");
   static const rt::Format detail("(5X,'Le detail des resultats se trouvent sur le fichier: ',A50)");
+  static const rt::Format chart("(5X,'Le profil du parcours se trouve sur le fichier: ',A50)");
   static const rt::Format quit("(5X,'Pour quitter, taper sur une touche quelconque et envoyer')");
   static const rt::Format credit("(5X,'  (realisation: ride_estimate@example.org)')");
 
@@ -94,6 +96,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   rt::write_formatted(k_screen, energy_index, {s.energy_index});
   for (int k = 0; k < 2; ++k) rt::write_list(k_screen, {});
   rt::write_formatted(k_screen, detail, {detail_name.view()});
+  if (chart_name != nullptr) rt::write_formatted(k_screen, chart, {chart_name->view()});
   rt::write_formatted(k_screen, quit, {});
   rt::write_formatted(k_screen, credit, {});
 }

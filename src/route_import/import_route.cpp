@@ -52,14 +52,11 @@ rt::Text<50> open_route_file(rt::Text<50>& base_name) {
   }
 }
 
-struct ConnectedFile {
-  int32_t unit;
-  std::string_view name;
-};
+}  // namespace
 
-// Ends the program before anything is written when two of the files are one
-// file under two names (a link): a working file would overwrite the route
-// file or another working file while it is being read.
+// A working file written over the route file or another working file while
+// it is being read would destroy it: two names of one file (a link) stop the
+// program before anything is written.
 void refuse_shared_files(std::initializer_list<ConnectedFile> files) {
   for (auto a = files.begin(); a != files.end(); ++a)
     for (auto b = a + 1; b != files.end(); ++b)
@@ -68,6 +65,8 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files) {
         rt::stop(1);
       }
 }
+
+namespace {
 
 // One run per folder: the run that holds the lock on the profile file owns
 // the working files until it ends. Another one ends here, before it has

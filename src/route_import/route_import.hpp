@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "runtime/text.hpp"
@@ -17,6 +18,16 @@ int32_t trimmed_length(std::string_view s);
 /// in the caller's variable) so that reading and writing start at its
 /// beginning: an existing file is reused and rewound, a missing one created.
 void open_replacing(int32_t unit, rt::Text<50>& name);
+
+/// A connected unit and the name its file was opened under.
+struct ConnectedFile {
+  int32_t unit;
+  std::string_view name;
+};
+
+/// Ends the program with status 1, after a warning naming both, when two of
+/// the connected `files` are one file under two names (a link).
+void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 
 /// Asks for the route, connects units 10 (GPX route file, read only), 20
 /// (profile file "scratch"), 30 (track file) and 40 (detail file, holding its

@@ -77,8 +77,9 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
 
   // The help names every option, the files and the exit statuses, and fits
   // a terminal of 80 columns.
-  for (const std::string part : {"\n  -h, --help ", "\n  -V, --version ", "NOM.gpx", "NOM.trk", "NOM.txt", "scratch",
-                                 "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
+  for (const std::string part :
+       {"\n      --chart ", "\n  -h, --help ", "\n  -V, --version ", "NOM.gpx", "NOM.svg", "NOM.trk", "NOM.txt",
+        "scratch", "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

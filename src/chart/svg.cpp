@@ -1,0 +1,422 @@
+// The SVG document: background, title, grid, the sections of the profile
+// (each with its hover title), the profile's outline, the walking stretches,
+// the speed line, the slope labels, the axes and the legend, in that order
+// of painting.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "chart/chart.hpp"
+
+namespace chart {
+
+namespace {
+
+constexpr double k_plot_width = k_plot_right - k_plot_left;
+constexpr std::string_view k_colour_text = "#263238";
+constexpr std::string_view k_colour_grid = "#e4e7ea";
+constexpr std::string_view k_colour_frame = "#90a4ae";
+constexpr std::string_view k_colour_outline = "#37474f";
+constexpr double k_label_font = 11.0;
+
+// A number with `decimals` decimals, without a minus sign when it shows as 0.
+std::string number(double v, int decimals) {
+  if (!std::isfinite(v)) return "0";
+  char buf[512];  // room for the 309 digits of the largest double and its decimals
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return "?";
+  std::string s(buf, r.ptr);
+  if (s.front() == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+// The multiples of `step` from `lo` to `hi`, both included, counted rather
+// than summed so that no rounding adds or drops one; none when there would be
+// more than a hundred.
+std::vector<double> ticks(double lo, double hi, double step) {
+  std::vector<double> values;
+  const double count = std::floor((hi - lo) / step + 1e-6);
+  if (!(count >= 0.0 && count <= 100.0)) return values;
+  for (int i = 0; i <= static_cast<int>(count); ++i) values.push_back(lo + i * step);
+  return values;
+}
+
+// Enough decimals to tell the ticks of `step` apart.
+int decimals_for(double step) { return std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9))); }
+
+// Rough width of a text in the sans-serif font, for placing labels.
+double text_width(std::string_view utf8, double font_size) {
+  std::size_t chars = 0;
+  for (char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+  return static_cast<double>(chars) * font_size * 0.58;
+}
+
+// A kilometre mark: whole when it is, else one decimal.
+std::string km_text(double d_m) {
+  const double km = d_m / 1000.0;
+  if (std::abs(km - std::round(km)) < 5e-4) return number(std::round(km), 0);
+  return number(km, 1);
+}
+
+// Ride time as "1 h 02 min 05 s".
+std::string clock_text(float t_s) {
+  if (!(t_s >= 0.0f) || t_s > 1e9f) return "?";
+  const auto t = static_cast<int64_t>(t_s);
+  const int64_t h = t / 3600;
+  const int64_t mi = t % 3600 / 60;
+  const int64_t s = t % 60;
+  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return std::to_string(h) + " h " + two(mi) + " min " + two(s) + " s";
+}
+
+struct Vertex {
+  double d_m;
+  double elev_m;
+};
+
+// The profile cut down to the plot: a vertex at every column boundary and
+// every section boundary (the elevation there, interpolated), and between two
+// boundaries the lowest and the highest point when they stand outside the
+// straight line's range, in the order of the route. No peak or trough is
+// lost, and there are at most three vertices per column and section.
+struct ReducedProfile {
+  std::vector<Vertex> vertices;
+  std::vector<std::size_t> section_vertex;  // vertex at the start of each section, then at the end
+};
+
+ReducedProfile reduce_profile(const models::Profile& profile, double length_m, double section_m, std::size_t sections) {
+  const std::vector<float>& dist = profile.prof_dist;
+  const std::vector<float>& elev = profile.prof_elev;
+  const std::size_t n = dist.size();
+  const double eps_m = length_m * 1e-9;
+
+  ReducedProfile r;
+  r.vertices.reserve(3 * (k_columns + sections) + 1);
+  r.section_vertex.reserve(sections + 1);
+
+  std::size_t p = 0;  // first point beyond the last vertex's distance
+  auto first_beyond = [&](std::size_t from, double d_m) {
+    while (from < n && !(dist[from] > d_m)) ++from;
+    return from;
+  };
+  // Elevation at d_m, where `beyond` is the first point beyond d_m.
+  auto elevation_at = [&](double d_m, std::size_t beyond) -> double {
+    if (n == 0) return std::numeric_limits<double>::quiet_NaN();
+    if (beyond == 0) return elev[0];
+    if (beyond == n) return elev[n - 1];
+    const double d0 = dist[beyond - 1];
+    const double d1 = dist[beyond];
+    return elev[beyond - 1] + (static_cast<double>(elev[beyond]) - elev[beyond - 1]) * ((d_m - d0) / (d1 - d0));
+  };
+  // The vertices up to the boundary at d_m: the extremes of the points
+  // strictly between the last vertex and d_m, then the boundary itself.
+  auto boundary = [&](double d_m, bool section_start) {
+    const std::size_t q = first_beyond(p, d_m);
+    const double e_b = elevation_at(d_m, q);
+    if (!r.vertices.empty()) {
+      const double e_a = r.vertices.back().elev_m;
+      std::size_t lo = n, hi = n;
+      for (std::size_t k = p; k < q && dist[k] < d_m; ++k) {
+        if (lo == n || elev[k] < elev[lo]) lo = k;
+        if (hi == n || elev[k] > elev[hi]) hi = k;
+      }
+      const bool keep_lo = lo != n && elev[lo] < std::min(e_a, e_b);
+      const bool keep_hi = hi != n && elev[hi] > std::max(e_a, e_b);
+      if (keep_lo && (!keep_hi || lo < hi)) r.vertices.push_back({dist[lo], elev[lo]});
+      if (keep_hi) r.vertices.push_back({dist[hi], elev[hi]});
+      if (keep_lo && keep_hi && hi < lo) r.vertices.push_back({dist[lo], elev[lo]});
+    }
+    p = q;
+    if (section_start) r.section_vertex.push_back(r.vertices.size());
+    r.vertices.push_back({d_m, e_b});
+  };
+
+  boundary(0.0, true);
+  std::size_t j = 1;  // next section boundary
+  for (std::size_t k = 1; k <= k_columns; ++k) {
+    const double column_m = k == k_columns ? length_m : length_m * static_cast<double>(k) / k_columns;
+    for (; j < sections; ++j) {
+      const double section_boundary_m = static_cast<double>(j) * section_m;
+      if (section_boundary_m > column_m - eps_m) break;
+      boundary(section_boundary_m, true);
+    }
+    const bool on_section = j < sections && static_cast<double>(j) * section_m <= column_m + eps_m;
+    if (on_section) ++j;
+    boundary(column_m, on_section || k == k_columns);
+  }
+  return r;
+}
+
+// An SVG document under construction.
+class Svg {
+ public:
+  std::string out;
+
+  Svg& operator<<(std::string_view s) {
+    out += s;
+    return *this;
+  }
+  Svg& operator<<(double v) {
+    out += number(v, 1);
+    return *this;
+  }
+  void point(double x, double y) {
+    out += number(x, 1);
+    out += ',';
+    out += number(y, 1);
+    out += ' ';
+  }
+  void end_points() {
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+  }
+  void text(double x, double y, std::string_view content, std::string_view attributes = {}) {
+    *this << "<text x=\"" << x << "\" y=\"" << y << "\"";
+    if (!attributes.empty()) *this << " " << attributes;
+    *this << ">" << content << "</text>\n";
+  }
+  void line(double x1, double y1, double x2, double y2) {
+    *this << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\"/>\n";
+  }
+};
+
+std::string trimmed(std::string_view s) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+void write_heading(Svg& svg, const Report& report) {
+  std::string name = trimmed(report.route_name);
+  if (name.empty()) name = trimmed(report.file_name);
+  const std::string title = xml_text(name);
+  svg << "<title>Profil du parcours : " << title << "</title>\n";
+  svg.text(k_plot_left, 40, title, "font-size=\"22\" font-weight=\"bold\"");
+  const std::string minutes = (report.minutes < 10 && report.minutes >= 0 ? "0" : "") + std::to_string(report.minutes);
+  const std::string figures = "Puissance " + xml_text(report.power_w) + " W  \u00b7  " + xml_text(report.length_km) +
+                              " km  \u00b7  d\u00e9nivel\u00e9 positif " + xml_text(report.climb_m) +
+                              " m  \u00b7  temps " + std::to_string(report.hours) + " h " + minutes +
+                              " min  \u00b7  d\u00e9pense " + xml_text(report.energy_kj) + " kJ";
+  svg.text(k_plot_left, 66, figures, "font-size=\"14\" fill=\"#455a64\"");
+}
+
+void write_grid(Svg& svg, const Scales& s) {
+  svg << "<g stroke=\"" << k_colour_grid << "\" stroke-width=\"1\">\n";
+  const double km_end = s.length_m / 1000.0;
+  // The frame draws the lines at both ends.
+  for (double km : ticks(0.0, km_end, s.km_step))
+    if (km > 0.0 && km < km_end * (1.0 - 1e-6)) svg.line(s.x(km * 1000.0), k_plot_top, s.x(km * 1000.0), k_plot_bottom);
+  const std::vector<double> elevations = ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m);
+  for (std::size_t i = 1; i + 1 < elevations.size(); ++i)
+    svg.line(k_plot_left, s.y_elev(elevations[i]), k_plot_right, s.y_elev(elevations[i]));
+  svg << "</g>\n";
+}
+
+struct Section {
+  double from_m, to_m;
+  double slope_pct;  // rounded to one decimal, as labelled
+  std::string label;
+};
+
+std::vector<Section> write_sections(Svg& svg, const ReducedProfile& r, const Scales& s, const RideTrace& trace) {
+  std::vector<Section> sections;
+  const std::vector<float>& arrivals = trace.arrivals_s();
+  svg << "<g id=\"sections\" stroke-width=\"0.8\" stroke-linejoin=\"round\">\n";
+  for (std::size_t j = 0; j + 1 < r.section_vertex.size(); ++j) {
+    const Vertex& a = r.vertices[r.section_vertex[j]];
+    const Vertex& b = r.vertices[r.section_vertex[j + 1]];
+    const double run_m = b.d_m - a.d_m;
+    const double slope_pct = run_m > 0.0 ? std::round((b.elev_m - a.elev_m) / run_m * 1000.0) / 10.0 : 0.0;
+    Section sec{a.d_m, b.d_m, slope_pct, number(slope_pct, 1)};
+    // A thin stroke of the fill's colour closes the seams that anti-aliasing
+    // leaves between neighbouring sections.
+    const std::string_view colour = slope_colour(slope_pct);
+    svg << "<polygon fill=\"" << colour << "\" stroke=\"" << colour << "\" points=\"";
+    for (std::size_t k = r.section_vertex[j]; k <= r.section_vertex[j + 1]; ++k)
+      svg.point(s.x(r.vertices[k].d_m), s.y_elev(r.vertices[k].elev_m));
+    svg.point(s.x(b.d_m), k_plot_bottom);
+    svg.point(s.x(a.d_m), k_plot_bottom);
+    svg.end_points();
+    svg << "\"><title>km " << km_text(a.d_m) << " \u00e0 " << km_text(b.d_m) << " : pente moyenne " << sec.label
+        << " %";
+    if (j < arrivals.size()) svg << ", arriv\u00e9e \u00e0 " << clock_text(arrivals[j]);
+    svg << "</title></polygon>\n";
+    sections.push_back(std::move(sec));
+  }
+  svg << "</g>\n";
+
+  svg << "<polyline id=\"profil\" fill=\"none\" stroke=\"" << k_colour_outline
+      << "\" stroke-width=\"1.2\" stroke-linejoin=\"round\" points=\"";
+  for (const Vertex& v : r.vertices) svg.point(s.x(v.d_m), s.y_elev(v.elev_m));
+  svg.end_points();
+  svg << "\"/>\n";
+  return sections;
+}
+
+// Each section wide enough for its label gets it at its foot: white on the
+// two reds, dark on the light colours, over a halo of the section's colour
+// that keeps it readable where the speed line passes.
+void write_slope_labels(Svg& svg, const std::vector<Section>& sections, const Scales& s) {
+  svg << "<g font-size=\"" << k_label_font
+      << "\" text-anchor=\"middle\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
+         "pointer-events=\"none\">\n";
+  for (const Section& sec : sections) {
+    const double x0 = s.x(sec.from_m);
+    const double x1 = s.x(sec.to_m);
+    if (x1 - x0 < text_width(sec.label, k_label_font) + 4.0) continue;
+    const std::string_view colour = slope_colour(sec.slope_pct);
+    const bool dark = colour == k_colour_9_to_12 || colour == k_colour_above_12;
+    svg.text((x0 + x1) / 2.0, k_plot_bottom - 7.0, sec.label,
+             std::string(dark ? "fill=\"#ffffff\" " : "") + "stroke=\"" + std::string(colour) + "\"");
+  }
+  svg << "</g>\n";
+}
+
+void write_walks(Svg& svg, const RideTrace& trace, const Scales& s) {
+  const auto& walks = trace.walking_stretches();
+  if (walks.empty()) return;
+  constexpr double k_font = 10.0;
+  const int decimals = s.length_m < 5000.0 ? 2 : 1;
+  svg << "<g id=\"a-pied\" pointer-events=\"none\">\n<g fill=\"" << k_colour_walk << "\" fill-opacity=\""
+      << number(k_walk_opacity, 2) << "\">\n";
+  for (const RideTrace::Stretch& w : walks) {
+    double x0 = s.x(w.from_m);
+    const double x1 = std::max(s.x(w.to_m), x0 + 2.0);  // a short walk still shows
+    x0 = std::min(x0, k_plot_right - 2.0);
+    svg << "<rect x=\"" << x0 << "\" y=\"" << k_plot_top << "\" width=\"" << std::min(x1, k_plot_right) - x0
+        << "\" height=\"" << k_plot_bottom - k_plot_top << "\"/>\n";
+  }
+  svg << "</g>\n<g font-size=\"" << k_font << "\" fill=\"" << k_colour_walk << "\">\n";
+  double free_from = k_plot_left;  // labels never overlap: one that would is left out
+  for (const RideTrace::Stretch& w : walks) {
+    const std::string label = "\u00e0 pied km " + number(w.from_m / 1000.0, decimals);
+    const double width = text_width(label, k_font);
+    const double x = std::min(s.x(w.from_m) + 3.0, k_plot_right - width - 2.0);
+    if (x < free_from) continue;
+    svg.text(x, k_plot_top + 13.0, label);
+    free_from = x + width + 6.0;
+  }
+  svg << "</g>\n</g>\n";
+}
+
+void write_speed(Svg& svg, const RideTrace& trace, const Scales& s) {
+  const std::vector<RideTrace::Sample> curve = trace.speed_curve();
+  if (curve.empty()) return;
+  svg << "<polyline id=\"vitesse\" fill=\"none\" stroke=\"" << k_colour_speed
+      << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\" pointer-events=\"none\" points=\"";
+  for (const RideTrace::Sample& v : curve) svg.point(s.x(v.d_m), s.y_speed(v.kmh));
+  svg.end_points();
+  svg << "\"/>\n";
+}
+
+void write_axes(Svg& svg, const Scales& s, double section_m) {
+  svg << "<rect x=\"" << k_plot_left << "\" y=\"" << k_plot_top << "\" width=\"" << k_plot_width << "\" height=\""
+      << k_plot_bottom - k_plot_top << "\" fill=\"none\" stroke=\"" << k_colour_frame << "\"/>\n";
+
+  svg << "<g font-size=\"12\" stroke=\"" << k_colour_frame << "\">\n";
+  const double km_end = s.length_m / 1000.0;
+  const int km_decimals = decimals_for(s.km_step);
+  for (double km : ticks(0.0, km_end, s.km_step)) {
+    const double x = s.x(km * 1000.0);
+    svg.line(x, k_plot_bottom, x, k_plot_bottom + 5.0);
+    svg.text(x, k_plot_bottom + 19.0, number(km, km_decimals), "text-anchor=\"middle\" stroke=\"none\"");
+  }
+  const int elev_decimals = decimals_for(s.elev_step_m);
+  for (double e : ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m)) {
+    const double y = s.y_elev(e);
+    svg.line(k_plot_left - 5.0, y, k_plot_left, y);
+    svg.text(k_plot_left - 8.0, y + 4.0, number(e, elev_decimals), "text-anchor=\"end\" stroke=\"none\"");
+  }
+  const int speed_decimals = decimals_for(s.speed_step_kmh);
+  for (double v : ticks(0.0, s.speed_hi_kmh, s.speed_step_kmh)) {
+    const double y = s.y_speed(v);
+    svg.line(k_plot_right, y, k_plot_right + 5.0, y);
+    svg.text(k_plot_right + 8.0, y + 4.0, number(v, speed_decimals),
+             "stroke=\"none\" fill=\"" + std::string(k_colour_speed) + "\"");
+  }
+  svg << "</g>\n";
+
+  svg << "<g font-size=\"13\" text-anchor=\"middle\">\n";
+  svg.text((k_plot_left + k_plot_right) / 2.0, k_plot_bottom + 40.0,
+           "Distance (km), tron\u00e7ons de " + km_text(section_m) + " km");
+  const double mid_y = (k_plot_top + k_plot_bottom) / 2.0;
+  svg << "<text transform=\"translate(24," << mid_y << ") rotate(-90)\">Altitude (m)</text>\n";
+  svg << "<text transform=\"translate(" << k_view_width - 22.0 << "," << mid_y << ") rotate(-90)\" fill=\""
+      << k_colour_speed << "\">Vitesse (km/h)</text>\n";
+  svg << "</g>\n";
+}
+
+void write_legend(Svg& svg) {
+  struct Item {
+    std::string_view colour;
+    std::string_view label;
+  };
+  constexpr Item k_items[] = {{k_colour_up_to_3, "jusqu\u2019\u00e0 3 %"}, {k_colour_3_to_6, "3 \u00e0 6 %"},
+                              {k_colour_6_to_9, "6 \u00e0 9 %"},           {k_colour_9_to_12, "9 \u00e0 12 %"},
+                              {k_colour_above_12, "plus de 12 %"},         {k_colour_descent, "descente"}};
+  constexpr double k_font = 12.0;
+  const double y = k_view_height - 28.0;
+  double x = k_plot_left;
+  svg << "<g font-size=\"" << k_font << "\">\n";
+  svg.text(x, y + 10.0, "Pente moyenne :");
+  x += text_width("Pente moyenne :", k_font) + 10.0;
+  for (const Item& item : k_items) {
+    svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"16\" height=\"12\" fill=\"" << item.colour
+        << "\" stroke=\"" << k_colour_outline << "\" stroke-width=\"0.5\"/>\n";
+    svg.text(x + 21.0, y + 10.0, item.label);
+    x += 21.0 + text_width(item.label, k_font) + 16.0;
+  }
+  x += 14.0;
+  svg << "<line x1=\"" << x << "\" y1=\"" << y + 6.0 << "\" x2=\"" << x + 22.0 << "\" y2=\"" << y + 6.0
+      << "\" stroke=\"" << k_colour_speed << "\" stroke-width=\"2\"/>\n";
+  svg.text(x + 27.0, y + 10.0, "vitesse");
+  x += 27.0 + text_width("vitesse", k_font) + 16.0;
+  svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"16\" height=\"12\" fill=\"" << k_colour_walk
+      << "\" fill-opacity=\"" << number(k_walk_opacity * 2.0, 2) << "\"/>\n";
+  svg.text(x + 21.0, y + 10.0, "\u00e0 pied");
+  svg << "</g>\n";
+}
+
+// Lowest and highest elevation of the profile; NaN when none is a number.
+std::pair<double, double> elevation_range(const models::Profile& profile) {
+  double lo = std::numeric_limits<double>::quiet_NaN();
+  double hi = lo;
+  for (float e : profile.prof_elev) {
+    if (!std::isfinite(e)) continue;
+    if (!(e >= lo)) lo = e;
+    if (!(e <= hi)) hi = e;
+  }
+  return {lo, hi};
+}
+
+}  // namespace
+
+std::string render_svg(const models::Profile& profile, const RideTrace& trace, const Report& report) {
+  const double length_m = trace.length_m();
+  const auto [elev_min_m, elev_max_m] = elevation_range(profile);
+  const Scales scales = scales_for(length_m, elev_min_m, elev_max_m, trace.speed_max_kmh());
+  const std::size_t sections = section_count(length_m, trace.section_m());
+  const ReducedProfile reduced = reduce_profile(profile, length_m, trace.section_m(), sections);
+
+  Svg svg;
+  svg.out.reserve(256 * 1024);
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << k_view_width << " " << k_view_height
+      << "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" fill=\"" << k_colour_text << "\">\n";
+  svg << "<rect width=\"" << k_view_width << "\" height=\"" << k_view_height << "\" fill=\"#ffffff\"/>\n";
+  write_heading(svg, report);
+  write_grid(svg, scales);
+  const std::vector<Section> labelled = write_sections(svg, reduced, scales, trace);
+  write_walks(svg, trace, scales);
+  write_speed(svg, trace, scales);
+  write_slope_labels(svg, labelled, scales);
+  write_axes(svg, scales, trace.section_m());
+  write_legend(svg);
+  svg << "</svg>\n";
+  return std::move(svg.out);
+}
+
+}  // namespace chart

@@ -1,0 +1,70 @@
+// The chart of the ride in its file.
+#include <string>
+
+#include "ride/ride.hpp"
+#include "route_import/route_import.hpp"
+#include "runtime/io.hpp"
+
+namespace ride {
+
+namespace {
+
+constexpr int32_t k_route_unit = 10;
+constexpr int32_t k_profile_unit = 20;
+constexpr int32_t k_track_unit = 30;
+constexpr int32_t k_detail_unit = 40;
+constexpr int32_t k_chart_unit = 50;
+
+// A REAL as the report's F editing shows it, without the blanks before it
+// nor a point with nothing after it ("436." is 436).
+std::string screen_figure(float value, int32_t width, int32_t decimals) {
+  std::string field;
+  rt::edit_fixed(field, value, width, decimals);
+  field.erase(0, field.find_first_not_of(' '));
+  if (!field.empty() && field.back() == '.') field.pop_back();
+  return field;
+}
+
+}  // namespace
+
+rt::Text<50> chart_file_name(const rt::Text<50>& detail_name) {
+  // The detail file's name is the base name followed by ".txt".
+  const int32_t length = route_import::trimmed_length(detail_name);
+  return rt::Text<50>(std::string(detail_name.sub(1, length - 4)) + ".svg");
+}
+
+void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
+                 const Summary& summary, const rt::Text<80>& route_name) {
+  const std::string power = screen_figure(summary.power_w, 6, 0);
+  const std::string length = screen_figure(summary.length_km, 7, 1);
+  const std::string climb = screen_figure(summary.climb_m, 6, 0);
+  const std::string energy = std::to_string(rounded_kj(summary.energy_kj));
+  const std::string_view name = chart_name.sub(1, route_import::trimmed_length(chart_name));
+  const std::string_view base = name.substr(0, name.size() - 4);
+  const chart::Report report{route_name.view(),    base,  power, length, climb, summary.time.hours,
+                             summary.time.minutes, energy};
+  const std::string svg = chart::render_svg(profile, trace, report);
+
+  rt::Text<50> file = chart_name;
+  route_import::open_replacing(k_chart_unit, file);
+  const std::string gpx = std::string(base) + ".gpx";
+  const std::string trk = std::string(base) + ".trk";
+  const std::string txt = std::string(base) + ".txt";
+  route_import::refuse_shared_files({{k_chart_unit, name},
+                                     {k_route_unit, gpx},
+                                     {k_profile_unit, "scratch"},
+                                     {k_track_unit, trk},
+                                     {k_detail_unit, txt}});
+  // One record per line of the document.
+  static const rt::Format line("(A)");
+  std::string_view rest = svg;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    rt::write_formatted(k_chart_unit, line, {rest.substr(0, end)});
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  // The file is whole on disk before the closing prompt waits.
+  rt::rewind(k_chart_unit);
+}
+
+}  // namespace ride

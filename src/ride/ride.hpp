@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "models/models.hpp"
 #include "ride/command_line.hpp"
@@ -28,6 +29,21 @@ struct Coefficients {
   float k_air = 0.2f;       // air resistance, N per (m/s)^2
   float weight_n = 800.0f;  // weight of rider and bike, N
 };
+
+/// The coefficients of a run: the model's own, each replaced by the
+/// rider's value that an option gives (weight = mass x 9.81, k_air =
+/// 0.6125 x CdA). Without an option they are the model's own constants.
+Coefficients coefficients_of(const Options& options);
+
+/// The rider's values as the report shows them, from the coefficients in
+/// force: the values typed where an option gave one, otherwise the mass
+/// and the drag area that the model's weight and air coefficient stand for.
+struct RiderFigures {
+  float mass_kg;  // rider and bike together
+  float crr;      // rolling resistance coefficient
+  float cda_m2;   // drag area
+};
+RiderFigures rider_figures(const Options& options, const Coefficients& coefficients);
 
 /// The main program: runs the whole pipeline once with the options of the
 /// command line and ends with a stop.
@@ -134,14 +150,16 @@ struct Summary {
   float energy_100km_kj;   // energy for 100 km on the flat
   float difficulty_index;  // energy_kj over the flat energy for the same length
   float energy_index;      // energy_kj over energy_100km_kj
+  std::optional<RiderFigures> rider;  // shown after the power when an option set the rider's values
 };
 
 /// The report's figures from the conditioned profile (at least one point),
-/// the power, the ride time and the flat speed for that power.
+/// the power, the ride time and the flat speed for that power; no rider line.
 Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh);
 
-/// Writes the report on the screen: the figures, the detail file's name, the
-/// closing prompt and the credit line.
+/// Writes the report on the screen: the figures (with the rider line right
+/// after the power when there is one), the detail file's name, the closing
+/// prompt and the credit line.
 void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name);
 
 /// Waits for one keyboard value; end of input ends the wait as a key would.

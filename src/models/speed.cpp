@@ -17,13 +17,13 @@ static_assert(std::bit_cast<uint32_t>(k_four_gravity) == 0x421CF5C3u);
 static_assert(std::bit_cast<uint32_t>(k_gravity_squared) == 0x42C078E3u);
 static_assert(k_gravity_squared == k_gravity * k_gravity);
 
-constexpr float k_step_kmh = 0.1f;                 // search step, km/h (0.100000001490116...)
-constexpr float k_rolling_n = 8.0f;                 // the model's rolling force, N: its power 8 v / 3.6 ...
-constexpr long double k_kmh_per_10ms = 36.0L;       // ... written as 80 v / 36
-constexpr float k_air_power = 0.0042866943f;        // 0.2 / 3.6^3 as written, W per (km/h)^3
-constexpr float k_kmh_per_ms = 3.6f;                // m/s to km/h
-constexpr float k_half_air_density = 0.6125f;       // half of 1.225 kg/m^3, the density of air
-constexpr int32_t k_max_flat_steps = 1000000;       // bound of the search (about 100,000 km/h)
+constexpr float k_step_kmh = 0.1f;             // search step, km/h (0.100000001490116...)
+constexpr float k_rolling_n = 8.0f;            // the model's rolling force, N: its power 8 v / 3.6 ...
+constexpr long double k_kmh_per_10ms = 36.0L;  // ... written as 80 v / 36
+constexpr float k_air_power = 0.0042866943f;   // 0.2 / 3.6^3 as written, W per (km/h)^3
+constexpr float k_kmh_per_ms = 3.6f;           // m/s to km/h
+constexpr float k_half_air_density = 0.6125f;  // half of 1.225 kg/m^3, the density of air
+constexpr int32_t k_max_flat_steps = 1000000;  // bound of the search (about 100,000 km/h)
 
 // Speed one second after a standstill: the positive root of
 //   v^2 + g b v - g P / W = 0,   b = crr + slope,

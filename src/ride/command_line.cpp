@@ -141,7 +141,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args, std::span
     } else if (k + 1 < args.size()) {
       value = args[++k];
     } else {
-      std::string why = "l'option " + std::string(option->long_name) + " attend une valeur " + std::string(option->value_name);
+      std::string why =
+          "l'option " + std::string(option->long_name) + " attend une valeur " + std::string(option->value_name);
       if (!option->range.empty()) why += " " + std::string(option->range);
       refuse(line, why);
       break;

@@ -139,18 +139,18 @@ int32_t rounded_kj(float energy_kj);
 
 /// The figures of the report.
 struct Summary {
-  float length_km;         // route length
-  float climb_m;           // positive climb
-  float power_w;           // power typed by the user
-  TimeSplit time;          // ride time
-  float energy_kj;         // energy spent on the ride
-  float v_flat_kmh;        // speed the power holds on the flat
-  float t_flat_s;          // time for the route length on the flat
-  float energy_flat_kj;    // energy for the route length on the flat
-  float energy_100km_kj;   // energy for 100 km on the flat
-  float difficulty_index;  // energy_kj over the flat energy for the same length
-  float energy_index;      // energy_kj over energy_100km_kj
-  std::optional<RiderFigures> rider;  // shown after the power when an option set the rider's values
+  float length_km;                   // route length
+  float climb_m;                     // positive climb
+  float power_w;                     // power typed by the user
+  TimeSplit time;                    // ride time
+  float energy_kj;                   // energy spent on the ride
+  float v_flat_kmh;                  // speed the power holds on the flat
+  float t_flat_s;                    // time for the route length on the flat
+  float energy_flat_kj;              // energy for the route length on the flat
+  float energy_100km_kj;             // energy for 100 km on the flat
+  float difficulty_index;            // energy_kj over the flat energy for the same length
+  float energy_index;                // energy_kj over energy_100km_kj
+  std::optional<RiderFigures> rider; // shown after the power when an option set the rider's values
 };
 
 /// The report's figures from the conditioned profile (at least one point),

@@ -122,8 +122,8 @@ TEST_F(RiderRide, MassAndDragAreaOrderTheRideTimes) {
       const int screen_fd = ::open(notices.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       rt::attach_stream(6, screen_fd, "sortie standard", true);
       rt::open(40, "d" + std::to_string(run++) + ".txt", rt::OpenStatus::new_file);
-      const ride::RideState end = ride::ride_route(steady(c.length_m, c.slope), c.power_w,
-                                                   ride::coefficients_of(c.riders[k]));
+      const ride::RideState end =
+          ride::ride_route(steady(c.length_m, c.slope), c.power_w, ride::coefficients_of(c.riders[k]));
       if (c.ordered) {
         EXPECT_GT(end.t_s, previous_t_s);
       }

@@ -141,7 +141,8 @@ TEST_F(SummaryScreen, RiderLineAfterThePower) {
   };
   const Case cases[] = {
       {{72.0f, 0.008f, 0.3f}, "     Cycliste et velo:             72.0 kg  Crr 0.0080  CdA 0.300 m2\n"},
-      {{800.0f / 9.81f, 0.01f, 0.2f / 0.6125f}, "     Cycliste et velo:             81.5 kg  Crr 0.0100  CdA 0.327 m2\n"},
+      {{800.0f / 9.81f, 0.01f, 0.2f / 0.6125f},
+       "     Cycliste et velo:             81.5 kg  Crr 0.0100  CdA 0.327 m2\n"},
       {{300.0f, 0.05f, 1.0f}, "     Cycliste et velo:            300.0 kg  Crr 0.0500  CdA 1.000 m2\n"},
       {{20.0f, 0.001f, 0.1f}, "     Cycliste et velo:             20.0 kg  Crr 0.0010  CdA 0.100 m2\n"},
   };

@@ -93,7 +93,26 @@ float next_speed(float v_prev_ms, float slope, float crr, float k_air, float wei
 /// only on return) whose required power reaches power_w. At least one step
 /// (0.1 km/h for a power of zero, negative or not a number), at most
 /// 1,000,000 steps: the speed of the last step is returned when the bound is
-/// reached (any power above about 4e12 W, infinity included).
+/// reached (any power above about 4e12 W, infinity included). This form
+/// holds the model's own constants as written: 8 N of rolling resistance and
+/// 0.0042866943 W per (km/h)^3 of air resistance.
 float flat_speed_kmh(float power_w);
+
+/// The same search for any rider: the required power at v is
+/// crr x weight_n x v + k_air x v^3 (v in m/s), with the rolling force
+/// crr x weight_n and the air factor k_air / 3.6^3 each rounded to float.
+/// For crr 0.01, k_air 0.2 and weight_n 800 these are exactly 8 N and
+/// 0.0042866943, so it gives flat_speed_kmh(power_w) to the bit.
+float flat_speed_kmh(float power_w, float crr, float k_air, float weight_n);
+
+/// The weight in N of a mass in kg (mass x 9.81), and the mass of a weight.
+float weight_of_mass_n(float mass_kg);
+float mass_of_weight_kg(float weight_n);
+
+/// The air coefficient in N per (m/s)^2 of a drag area CdA in m^2
+/// (0.6125 x CdA: half the density of air at 1.225 kg/m^3), and the drag
+/// area of an air coefficient.
+float air_coefficient_of_drag_area(float cda_m2);
+float drag_area_of_air_coefficient(float k_air);
 
 }  // namespace models

@@ -17,11 +17,13 @@ static_assert(std::bit_cast<uint32_t>(k_four_gravity) == 0x421CF5C3u);
 static_assert(std::bit_cast<uint32_t>(k_gravity_squared) == 0x42C078E3u);
 static_assert(k_gravity_squared == k_gravity * k_gravity);
 
-constexpr float k_step_kmh = 0.1f;                 // search step, km/h (0.100000001490116...)
-constexpr long double k_rolling_power = 80.0L;      // 8 N of rolling resistance times v/3.6 ...
-constexpr long double k_kmh_per_10ms = 36.0L;       // ... written as 80 v / 36
-constexpr float k_air_power = 0.0042866943f;        // 0.2 / 3.6^3 as written, W per (km/h)^3
-constexpr int32_t k_max_flat_steps = 1000000;       // bound of the search (about 100,000 km/h)
+constexpr float k_step_kmh = 0.1f;             // search step, km/h (0.100000001490116...)
+constexpr float k_rolling_n = 8.0f;            // the model's rolling force, N: its power 8 v / 3.6 ...
+constexpr long double k_kmh_per_10ms = 36.0L;  // ... written as 80 v / 36
+constexpr float k_air_power = 0.0042866943f;   // 0.2 / 3.6^3 as written, W per (km/h)^3
+constexpr float k_kmh_per_ms = 3.6f;           // m/s to km/h
+constexpr float k_half_air_density = 0.6125f;  // half of 1.225 kg/m^3, the density of air
+constexpr int32_t k_max_flat_steps = 1000000;  // bound of the search (about 100,000 km/h)
 
 // Speed one second after a standstill: the positive root of
 //   v^2 + g b v - g P / W = 0,   b = crr + slope,
@@ -64,17 +66,46 @@ float next_speed(float v_prev_ms, float slope, float crr, float k_air, float wei
   return moving_step(v_prev_ms, slope, crr, k_air, weight_n, power_w);
 }
 
-float flat_speed_kmh(float power_w) {
+namespace {
+
+// The search of both forms. The required power at v km/h is the rolling
+// force times v / 3.6, written (v x 10 F) / 36, plus the air factor times v^3.
+// 10 F is exact in extended precision for any float F.
+float flat_search_kmh(float power_w, float rolling_n, float air_w_per_kmh3) {
+  const long double rolling_factor = static_cast<long double>(rolling_n) * 10.0L;
   // The grid speed is accumulated in extended precision, never computed from
   // the step count, and rounded to float only when returned.
   long double v_kmh = 0.0L;
   for (int32_t step = 0; step < k_max_flat_steps; ++step) {
     v_kmh = v_kmh + k_step_kmh;
     const long double required_w =
-        (v_kmh * k_rolling_power) / k_kmh_per_10ms + ((v_kmh * k_air_power) * v_kmh) * v_kmh;
+        (v_kmh * rolling_factor) / k_kmh_per_10ms + ((v_kmh * air_w_per_kmh3) * v_kmh) * v_kmh;
     if (!(power_w > required_w)) break;  // reached, or unordered (power not a number)
   }
   return static_cast<float>(v_kmh);
+}
+
+}  // namespace
+
+float flat_speed_kmh(float power_w) { return flat_search_kmh(power_w, k_rolling_n, k_air_power); }
+
+float flat_speed_kmh(float power_w, float crr, float k_air, float weight_n) {
+  const auto rolling_n = static_cast<float>(static_cast<long double>(crr) * weight_n);
+  const long double kmh_cubed = static_cast<long double>(k_kmh_per_ms) * k_kmh_per_ms * k_kmh_per_ms;
+  const auto air_w_per_kmh3 = static_cast<float>(k_air / kmh_cubed);
+  return flat_search_kmh(power_w, rolling_n, air_w_per_kmh3);
+}
+
+float weight_of_mass_n(float mass_kg) { return static_cast<float>(static_cast<long double>(mass_kg) * k_gravity); }
+
+float mass_of_weight_kg(float weight_n) { return static_cast<float>(static_cast<long double>(weight_n) / k_gravity); }
+
+float air_coefficient_of_drag_area(float cda_m2) {
+  return static_cast<float>(static_cast<long double>(cda_m2) * k_half_air_density);
+}
+
+float drag_area_of_air_coefficient(float k_air) {
+  return static_cast<float>(static_cast<long double>(k_air) / k_half_air_density);
 }
 
 }  // namespace models

@@ -1,6 +1,8 @@
 #include "ride/command_line.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 
 #include "ride/ride.hpp"
@@ -16,7 +18,43 @@ namespace {
 
 constexpr int32_t k_screen = 6;
 
+// The argument between quotes, its control characters shown as '?' so
+// that the refusal stays on one line.
+std::string quoted(std::string_view arg) {
+  std::string q = "\"";
+  for (const char c : arg) {
+    const auto u = static_cast<unsigned char>(c);
+    q.push_back(u < 32 || u == 127 ? '?' : c);
+  }
+  return q + "\"";
+}
+
 std::string no_error() { return {}; }
+
+// An option whose value is a number within a range.
+struct NumberOption {
+  std::string_view long_name;
+  std::string_view value_name;
+  std::string_view range;  // as the refusals name it
+  float low, high;
+};
+
+constexpr NumberOption k_mass{"--masse", "KG", "de 20 a 300 kg", 20.0f, 300.0f};
+constexpr NumberOption k_crr{"--crr", "C", "de 0.001 a 0.05", 0.001f, 0.05f};
+constexpr NumberOption k_cda{"--cda", "M2", "de 0.1 a 1.0 m2", 0.1f, 1.0f};
+
+// A decimal number ("72", "72.5", "7.25e1"), the whole value, finite and
+// within the range; anything else is refused with the range.
+std::string read_number(const NumberOption& o, std::string_view value, std::optional<float>& into) {
+  float x = 0.0f;
+  const char* const end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, x, std::chars_format::general);
+  if (error != std::errc{} || stop != end || !std::isfinite(x) || x < o.low || x > o.high)
+    return "l'option " + std::string(o.long_name) + " attend une valeur " + std::string(o.value_name) + " " +
+           std::string(o.range) + ", pas " + quoted(value);
+  into = x;
+  return no_error();
+}
 
 constexpr OptionSpec k_options[] = {
     {"", "--chart", "",
@@ -36,18 +74,24 @@ constexpr OptionSpec k_options[] = {
        line.action = Action::version;
        return no_error();
      }},
+    {"", k_mass.long_name, k_mass.value_name,
+     "masse du cycliste et du velo, de 20 a 300 kg\n"
+     "(sans l'option: 81.5 kg, soit un poids de 800 N)",
+     [](CommandLine& line, std::string_view value) { return read_number(k_mass, value, line.options.mass_kg); },
+     k_mass.range},
+    {"", k_crr.long_name, k_crr.value_name,
+     "coefficient de resistance au roulement, de 0.001 a 0.05\n"
+     "(sans l'option: 0.01)",
+     [](CommandLine& line, std::string_view value) { return read_number(k_crr, value, line.options.crr); },
+     k_crr.range},
+    {"", k_cda.long_name, k_cda.value_name,
+     "surface de trainee (SCx), de 0.1 a 1.0 m2\n"
+     "(sans l'option: 0.327 m2, soit 0.2 N par (m/s)2)\n"
+     "Avec --masse, --crr ou --cda, le bilan indique les valeurs\n"
+     "retenues (celles du modele pour les autres).",
+     [](CommandLine& line, std::string_view value) { return read_number(k_cda, value, line.options.cda_m2); },
+     k_cda.range},
 };
-
-// The argument between quotes, its control characters shown as '?' so
-// that the refusal stays on one line.
-std::string quoted(std::string_view arg) {
-  std::string q = "\"";
-  for (const char c : arg) {
-    const auto u = static_cast<unsigned char>(c);
-    q.push_back(u < 32 || u == 127 ? '?' : c);
-  }
-  return q + "\"";
-}
 
 void refuse(CommandLine& line, const std::string& why) {
   line.action = Action::refuse;
@@ -104,8 +148,10 @@ CommandLine parse_command_line(std::span<const std::string_view> args, std::span
     } else if (k + 1 < args.size()) {
       value = args[++k];
     } else {
-      refuse(line,
-             "l'option " + std::string(option->long_name) + " attend une valeur " + std::string(option->value_name));
+      std::string why =
+          "l'option " + std::string(option->long_name) + " attend une valeur " + std::string(option->value_name);
+      if (!option->range.empty()) why += " " + std::string(option->range);
+      refuse(line, why);
       break;
     }
     if (const std::string why = option->apply(line, value); !why.empty()) refuse(line, why);

@@ -6,6 +6,7 @@
 // run without arguments is the dialogue, unchanged.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ namespace ride {
 /// options.
 struct Options {
   bool chart = false;  // --chart: the chart of the ride in BASE.svg
+
+  // The rider's own values, each checked finite and within its range. Any of
+  // them puts the whole ride model on the rider's values.
+  std::optional<float> mass_kg;  // --masse: rider and bike together, 20 to 300 kg
+  std::optional<float> crr;      // --crr: rolling resistance coefficient, 0.001 to 0.05
+  std::optional<float> cda_m2;   // --cda: drag area, 0.1 to 1.0 m^2
+
+  bool rider_given() const { return mass_kg || crr || cda_m2; }
 };
 
 /// What the command line asks for.
@@ -37,6 +46,7 @@ struct OptionSpec {
   /// Records the option (and its value) in `line`. Returns an empty string,
   /// or the line that refuses the value.
   std::string (*apply)(CommandLine& line, std::string_view value);
+  std::string_view range = {};  // for a value: what it may be ("de 20 a 300 kg"), named when it is missing
 };
 
 /// The program's options, in the order the help lists them.
@@ -44,7 +54,8 @@ std::span<const OptionSpec> option_table();
 
 /// Reads the arguments (without the program's name) in order against
 /// `table`. The first help, version or refusal decides; a refusal names the
-/// argument (unknown option, stray argument, missing or unwanted value).
+/// argument (unknown option, stray argument, missing or unwanted value,
+/// with the option's range when it has one).
 CommandLine parse_command_line(std::span<const std::string_view> args,
                                std::span<const OptionSpec> table = option_table());
 

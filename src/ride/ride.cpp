@@ -47,6 +47,19 @@ float ask_power() {
   }
 }
 
+Coefficients coefficients_of(const Options& options) {
+  Coefficients c;
+  if (options.crr) c.crr = *options.crr;
+  if (options.mass_kg) c.weight_n = models::weight_of_mass_n(*options.mass_kg);
+  if (options.cda_m2) c.k_air = models::air_coefficient_of_drag_area(*options.cda_m2);
+  return c;
+}
+
+RiderFigures rider_figures(const Options& options, const Coefficients& c) {
+  return {options.mass_kg.value_or(models::mass_of_weight_kg(c.weight_n)), c.crr,
+          options.cda_m2.value_or(models::drag_area_of_air_coefficient(c.k_air))};
+}
+
 void ride_main(const Options& options) {
   rt::Text<80> route_name;
   rt::Text<50> detail_name;
@@ -63,13 +76,17 @@ void ride_main(const Options& options) {
     rt::stop(1);
   }
 
-  const Coefficients coefficients;
+  const Coefficients coefficients = coefficients_of(options);
   const float power_w = ask_power();
   std::optional<chart::RideTrace> trace;
   if (options.chart) trace.emplace(profile.dist(profile.npts()));
   const RideState end = ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr);
 
-  const Summary summary = summarize(profile, power_w, end.t_s, models::flat_speed_kmh(power_w));
+  // With the model's own coefficients the rider's form of the flat speed is
+  // the model's own to the bit.
+  const float v_flat_kmh = models::flat_speed_kmh(power_w, coefficients.crr, coefficients.k_air, coefficients.weight_n);
+  Summary summary = summarize(profile, power_w, end.t_s, v_flat_kmh);
+  if (options.rider_given()) summary.rider = rider_figures(options, coefficients);
   if (trace) {
     const rt::Text<50> chart_name = chart_file_name(detail_name);
     write_summary(summary, route_name, detail_name, &chart_name);

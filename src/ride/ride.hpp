@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
 #include "chart/chart.hpp"
 #include "models/models.hpp"
 #include "ride/command_line.hpp"
@@ -28,6 +30,21 @@ struct Coefficients {
   float k_air = 0.2f;       // air resistance, N per (m/s)^2
   float weight_n = 800.0f;  // weight of rider and bike, N
 };
+
+/// The coefficients of a run: the model's own, each replaced by the
+/// rider's value that an option gives (weight = mass x 9.81, k_air =
+/// 0.6125 x CdA). Without an option they are the model's own constants.
+Coefficients coefficients_of(const Options& options);
+
+/// The rider's values as the report shows them, from the coefficients in
+/// force: the values typed where an option gave one, otherwise the mass
+/// and the drag area that the model's weight and air coefficient stand for.
+struct RiderFigures {
+  float mass_kg;  // rider and bike together
+  float crr;      // rolling resistance coefficient
+  float cda_m2;   // drag area
+};
+RiderFigures rider_figures(const Options& options, const Coefficients& coefficients);
 
 /// The main program: runs the whole pipeline once with the options of the
 /// command line and ends with a stop.
@@ -127,25 +144,27 @@ int32_t rounded_kj(float energy_kj);
 
 /// The figures of the report.
 struct Summary {
-  float length_km;         // route length
-  float climb_m;           // positive climb
-  float power_w;           // power typed by the user
-  TimeSplit time;          // ride time
-  float energy_kj;         // energy spent on the ride
-  float v_flat_kmh;        // speed the power holds on the flat
-  float t_flat_s;          // time for the route length on the flat
-  float energy_flat_kj;    // energy for the route length on the flat
-  float energy_100km_kj;   // energy for 100 km on the flat
-  float difficulty_index;  // energy_kj over the flat energy for the same length
-  float energy_index;      // energy_kj over energy_100km_kj
+  float length_km;                   // route length
+  float climb_m;                     // positive climb
+  float power_w;                     // power typed by the user
+  TimeSplit time;                    // ride time
+  float energy_kj;                   // energy spent on the ride
+  float v_flat_kmh;                  // speed the power holds on the flat
+  float t_flat_s;                    // time for the route length on the flat
+  float energy_flat_kj;              // energy for the route length on the flat
+  float energy_100km_kj;             // energy for 100 km on the flat
+  float difficulty_index;            // energy_kj over the flat energy for the same length
+  float energy_index;                // energy_kj over energy_100km_kj
+  std::optional<RiderFigures> rider; // shown after the power when an option set the rider's values
 };
 
 /// The report's figures from the conditioned profile (at least one point),
-/// the power, the ride time and the flat speed for that power.
+/// the power, the ride time and the flat speed for that power; no rider line.
 Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh);
 
-/// Writes the report on the screen: the figures, the detail file's name,
-/// the chart's name when there is one, the closing prompt and the credit line.
+/// Writes the report on the screen: the figures (with the rider line right
+/// after the power when there is one), the detail file's name, the chart's
+/// name when there is one, the closing prompt and the credit line.
 void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
                    const rt::Text<50>* chart_name = nullptr);
 

@@ -72,6 +72,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   static const rt::Format length("(5X,'Kilometrage du parcours:    ',F7.1)");
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
   static const rt::Format power("(5X,'Puissance developpee:       ',F6.0,' watts')");
+  static const rt::Format rider("(5X,'Cycliste et velo:           ',F6.1,' kg  Crr ',F6.4,'  CdA ',F5.3,' m2')");
   static const rt::Format time("(5X,'Temps du parcours:          ',I3,' heures',I3,' minutes')");
   static const rt::Format energy("(5X,'Depense energetique:        ',I6,' kJoules')");
   static const rt::Format energy_flat("(5X,'Meme kilometrage sur plat:  ',I6,' kJoules')");
@@ -88,6 +89,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   rt::write_formatted(k_screen, length, {s.length_km});
   rt::write_formatted(k_screen, climb, {s.climb_m});
   rt::write_formatted(k_screen, power, {s.power_w});
+  if (s.rider) rt::write_formatted(k_screen, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2});
   rt::write_formatted(k_screen, time, {s.time.hours, s.time.minutes});
   rt::write_formatted(k_screen, energy, {rounded_kj(s.energy_kj)});
   rt::write_formatted(k_screen, energy_flat, {rounded_kj(s.energy_flat_kj)});

@@ -53,6 +53,24 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
        "--help)\n"},
       {{"--help", "parcours"}, 0, Stream::out, help_start},
       {{"parcours", "--help"}, 2, Stream::err, "ride_estimate: argument inattendu \"parcours\""},
+      // The rider's values: the option and its range, whatever is wrong.
+      {{"--masse"}, 2, Stream::err,
+       "ride_estimate: l'option --masse attend une valeur KG de 20 a 300 kg (voir ride_estimate --help)\n"},
+      {{"--masse", "soixante"}, 2, Stream::err,
+       "ride_estimate: l'option --masse attend une valeur KG de 20 a 300 kg, pas \"soixante\" (voir "
+       "ride_estimate --help)\n"},
+      {{"--masse=400"}, 2, Stream::err,
+       "ride_estimate: l'option --masse attend une valeur KG de 20 a 300 kg, pas \"400\" (voir ride_estimate "
+       "--help)\n"},
+      {{"--crr", "0.5", "--help"}, 2, Stream::err,
+       "ride_estimate: l'option --crr attend une valeur C de 0.001 a 0.05, pas \"0.5\" (voir ride_estimate "
+       "--help)\n"},
+      {{"--masse", "72", "--cda", "nan"}, 2, Stream::err,
+       "ride_estimate: l'option --cda attend une valeur M2 de 0.1 a 1.0 m2, pas \"nan\" (voir ride_estimate "
+       "--help)\n"},
+      {{"--cda", "1e999"}, 2, Stream::err,
+       "ride_estimate: l'option --cda attend une valeur M2 de 0.1 a 1.0 m2, pas \"1e999\" (voir ride_estimate "
+       "--help)\n"},
   };
   std::string help;
   for (const Case& c : cases) {
@@ -78,8 +96,9 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
   // The help names every option, the files and the exit statuses, and fits
   // a terminal of 80 columns.
   for (const std::string part :
-       {"\n      --chart ", "\n  -h, --help ", "\n  -V, --version ", "NOM.gpx", "NOM.svg", "NOM.trk", "NOM.txt",
-        "scratch", "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
+       {"\n      --chart ", "\n  -h, --help ", "\n  -V, --version ", "\n      --masse KG ", "\n      --crr C ",
+        "\n      --cda M2 ", "de 20 a 300 kg", "de 0.001 a 0.05", "de 0.1 a 1.0 m2", "NOM.gpx", "NOM.svg", "NOM.trk",
+        "NOM.txt", "scratch", "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

@@ -94,7 +94,8 @@ man_page=$work/root/usr/share/man/man1/ride_estimate.1.gz
 gzip -dc "$man_page" | groff -ww -man -Tutf8 2>"$work/groff.err" | col -b >"$work/man.txt"
 [ ! -s "$work/groff.err" ] || fail "groff: $(cat "$work/groff.err")"
 grep -q "^CODE DE RETOUR" "$work/man.txt" || fail "the manual page did not render"
-options=$("$program" --help | grep -oE '^  (-[A-Za-z], )?--[a-z-]+')
+# Every option line of the help, with or without a short form.
+options=$("$program" --help | grep -oE '^ +(-[A-Za-z], )?--[a-z-]+' | sed 's/^ *//')
 [ -n "$options" ] || fail "no options in --help"
 while read -r option; do
   grep -qF -- "$option" "$work/man.txt" || fail "the manual page lacks $option"

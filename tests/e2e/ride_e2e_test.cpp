@@ -62,6 +62,7 @@ struct Report {
   int hours, minutes;
   std::string energy, energy_flat, energy_100km, difficulty, index;
   std::string detail_name;
+  std::string rider = {};  // the rider line's fields after the label, when the options set one
 };
 
 std::string report(const Report& r) {
@@ -70,6 +71,7 @@ std::string report(const Report& r) {
          label + "Kilometrage du parcours:    " + field(r.km, 7) + "\n" +                             //
          label + "Denivele positif:           " + field(r.climb, 6) + " m\n" +                        //
          label + "Puissance developpee:       " + field(r.power, 6) + " watts\n" +                    //
+         (r.rider.empty() ? "" : label + "Cycliste et velo:           " + r.rider + "\n") +          //
          label + "Temps du parcours:          " + field(std::to_string(r.hours), 3) + " heures" +     //
          field(std::to_string(r.minutes), 3) + " minutes\n" +                                       //
          label + "Depense energetique:        " + field(r.energy, 6) + " kJoules\n" +                //
@@ -195,6 +197,82 @@ TEST(RideEndToEnd, ClosingPrompt) {
     EXPECT_EQ(r.out, opening(2) + k_power_prompt + report(k_flat_report));
     EXPECT_EQ(dir.read("plat.txt"), k_detail_header + detail_row(0, 0, 19, "0.104", "26.9", "0.0"));
   }
+}
+
+// The rider's values on the flat route at 200 W. Expected figures from the
+// rules with the rider's coefficients: the speed from rest, then the speed
+// update, until the distance reaches 100 m; the flat speed is the root of
+// k_air v^3 + crr W v = P rounded up to the grid.
+// - 60 kg, Crr 0.005, CdA 0.25: 17 s to 108.367 m at 31.74 km/h, 3.4 kJ;
+//   flat speed 37.3 km/h (root 37.244): 1.93 kJ for the 100 m, 1930.29 for
+//   100 km; indices 1.761 and 0.0018.
+// - 120 kg, Crr 0.015, CdA 0.5: 23 s to 103.646 m at 21.24 km/h, 4.6 kJ;
+//   flat speed 23.5 km/h (root 23.471): 3.06 and 3063.83 kJ; indices 1.501
+//   and 0.0015.
+TEST(RideEndToEnd, RiderOptionsOnTheFlatRoute) {
+  struct Case {
+    std::vector<std::string> args;
+    Report report;
+    std::string row;
+  };
+  const Case cases[] = {
+      {{"--masse", "60", "--crr=0.005", "--cda", "0.25"},
+       {"Plat", "0.1", "0.", "200.", 0, 0, "3", "2", "1930", "1.76", "0.00", "plat.txt",
+        "  60.0 kg  Crr 0.0050  CdA 0.250 m2"},
+       detail_row(0, 0, 17, "0.108", "31.7", "0.0")},
+      {{"--cda=0.5", "--masse=120", "--crr", "0.015"},
+       {"Plat", "0.1", "0.", "200.", 0, 0, "5", "3", "3064", "1.50", "0.00", "plat.txt",
+        " 120.0 kg  Crr 0.0150  CdA 0.500 m2"},
+       detail_row(0, 0, 23, "0.104", "21.2", "0.0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+    TempDir dir;
+    dir.write("plat.gpx", k_flat);
+    const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, c.args, dir.path(), "plat\n200\nq\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, opening(2) + k_power_prompt + report(c.report));
+    EXPECT_EQ(dir.read("plat.txt"), k_detail_header + c.row);
+  }
+}
+
+// The defaults' rounded values typed as options (81.5 kg for 800 N, CdA
+// 0.327 m2 for 0.2) give the model's figures to the precision shown: the
+// report and the detail file of the worked examples, with the rider line.
+TEST(RideEndToEnd, DefaultsTypedAsOptionsGiveTheDefaultFigures) {
+  const std::vector<std::string> args = {"--masse", "81.5", "--crr", "0.01", "--cda", "0.327"};
+  const std::string rider = "  81.5 kg  Crr 0.0100  CdA 0.327 m2";
+  {
+    TempDir dir;
+    dir.write("plat.gpx", k_flat_with_middle);
+    const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, args, dir.path(), "plat\n200\nq\n");
+    Report expected = k_flat_report;
+    expected.rider = rider;
+    EXPECT_EQ(r.out, opening(3) + k_power_prompt + report(expected));
+    EXPECT_EQ(dir.read("plat.txt"), k_detail_header + detail_row(0, 0, 12, "0.055", "23.6", "0.0") +
+                                        detail_row(0, 0, 19, "0.104", "26.9", "0.0"));
+  }
+  {
+    TempDir dir;
+    dir.write("mur.gpx", k_wall);
+    const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, args, dir.path(), "mur\n100\nq\n");
+    const Report expected{"Mur", "0.2", "50.", "100.", 0, 3, "18", "3", "1586", "5.80", "0.01", "mur.txt", rider};
+    EXPECT_EQ(r.out, opening(3) + k_power_prompt + ride_test::walking_route_notices() + report(expected));
+    EXPECT_EQ(dir.read("mur.txt"), k_detail_header + detail_row(0, 1, 33, "0.101", "4.0", "25.0") +
+                                       detail_row(0, 3, 4, "0.201", "4.0", "25.0"));
+  }
+}
+
+// One option alone shows the model's values for the two others.
+TEST(RideEndToEnd, RiderLineShowsTheModelsValuesForTheOthers) {
+  TempDir dir;
+  dir.write("plat.gpx", k_flat);
+  const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, {"--crr", "0.005"}, dir.path(), "plat\n200\nq\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("watts\n     Cycliste et velo:             81.5 kg  Crr 0.0050  CdA 0.327 m2\n     Temps"),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

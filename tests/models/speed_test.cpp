@@ -175,4 +175,60 @@ TEST(FlatSpeed, BoundedAtAMillionSteps) {
   EXPECT_NEAR(v, std::cbrt(4e12 / 0.0042866943), 0.2);  // air resistance dominates
 }
 
+// The rider's form with the model's coefficients rounds its rolling force to
+// exactly 8 N and its air factor to exactly 0.0042866943, so it is the
+// model's own search: the same speed to the bit for every power, checked on
+// a fine sweep and at every grid speed's threshold and its two neighbours.
+TEST(FlatSpeed, RiderFormWithTheModelsCoefficientsIsTheModelsOwn) {
+  const auto same = [](float power_w) {
+    ASSERT_EQ(bits(flat_speed_kmh(power_w, k_crr, k_air, k_weight_n)), bits(flat_speed_kmh(power_w))) << power_w;
+  };
+  for (int32_t k = -100; k <= 40000; ++k) same(static_cast<float>(k) * 0.05f);
+  long double v_kmh = 0.0L;
+  for (int32_t n = 1; n <= 700; ++n) {
+    v_kmh += 0.1f;
+    const auto threshold_w =
+        static_cast<float>((v_kmh * 80.0L) / 36.0L + ((v_kmh * 0.0042866943f) * v_kmh) * v_kmh);
+    for (const float p : {std::nextafter(threshold_w, 0.0f), threshold_w, std::nextafter(threshold_w, 1e9f)})
+      same(p);
+  }
+  for (const float p : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 4e12f})
+    same(p);
+}
+
+// The steady speed on the flat solves k_air v^3 + crr W v - P = 0, whose
+// one real root is Cardano's. The grid speed is that root rounded up to the
+// next 0.1 km/h.
+TEST(FlatSpeed, RiderFormIsTheRootOfTheCubicRoundedUpToTheGrid) {
+  struct Case {
+    float mass_kg, crr, cda_m2, power_w;
+  };
+  const Case cases[] = {
+      {81.5f, 0.01f, 0.3265f, 200.0f}, {60.0f, 0.004f, 0.25f, 200.0f}, {120.0f, 0.015f, 0.5f, 200.0f},
+      {20.0f, 0.001f, 0.1f, 50.0f},    {300.0f, 0.05f, 1.0f, 150.0f},  {72.0f, 0.008f, 0.3f, 1000.0f},
+      {300.0f, 0.05f, 0.1f, 10.0f},    {20.0f, 0.001f, 1.0f, 10000.0f},
+  };
+  for (const Case& c : cases) {
+    const float weight_n = models::weight_of_mass_n(c.mass_kg);
+    const float k = models::air_coefficient_of_drag_area(c.cda_m2);
+    // v^3 + p v + q = 0 with p = crr W / k > 0 and q = -P / k.
+    const double p = static_cast<double>(c.crr) * weight_n / k;
+    const double q = -static_cast<double>(c.power_w) / k;
+    const double root = std::sqrt(q * q / 4 + p * p * p / 27);
+    const double v_kmh = (std::cbrt(-q / 2 + root) + std::cbrt(-q / 2 - root)) * 3.6;
+    const float grid_kmh = flat_speed_kmh(c.power_w, c.crr, k, weight_n);
+    EXPECT_GE(grid_kmh, v_kmh - 1e-4) << c.mass_kg << " kg " << c.power_w << " W";
+    EXPECT_LT(grid_kmh, v_kmh + 0.1 + 1e-4) << c.mass_kg << " kg " << c.power_w << " W";
+  }
+}
+
+TEST(RiderValues, WeightAndAirCoefficient) {
+  EXPECT_EQ(models::weight_of_mass_n(72.0f), static_cast<float>(72.0L * 9.81f));  // 706.32 N
+  EXPECT_NEAR(models::weight_of_mass_n(72.0f), 706.32, 1e-4);
+  EXPECT_NEAR(models::air_coefficient_of_drag_area(0.3f), 0.18375, 1e-7);
+  // The model's own weight and air coefficient as a mass and a drag area.
+  EXPECT_NEAR(models::mass_of_weight_kg(800.0f), 81.549439, 1e-5);
+  EXPECT_NEAR(models::drag_area_of_air_coefficient(0.2f), 0.326531, 1e-6);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,63 @@ TEST(CommandLine, OptionWithAValue) {
          {{"--niveau"}, Action::refuse, "l'option --niveau attend une valeur N"},
          {{"--niveau", "1", "1"}, Action::refuse, "argument inattendu \"1\", le parcours se choisit au clavier"}},
         k_value_table);
+}
+
+// The rider's values: a decimal number, finite, within its range (bounds
+// included); the last of a repeated option counts. Anything else is refused
+// with the option and its range.
+TEST(CommandLine, RiderValues) {
+  struct Accepted {
+    std::vector<std::string_view> args;
+    std::optional<float> mass_kg, crr, cda_m2;
+  };
+  const Accepted accepted[] = {
+      {{"--masse", "72"}, 72.0f, {}, {}},
+      {{"--masse=72.5"}, 72.5f, {}, {}},
+      {{"--masse", "20"}, 20.0f, {}, {}},
+      {{"--masse", "300"}, 300.0f, {}, {}},
+      {{"--masse", "60", "--masse", "7e1"}, 70.0f, {}, {}},
+      {{"--crr", "0.008"}, {}, 0.008f, {}},
+      {{"--crr=.001"}, {}, 0.001f, {}},
+      {{"--crr", "0.05"}, {}, 0.05f, {}},
+      {{"--cda", "0.1"}, {}, {}, 0.1f},
+      {{"--cda", "1.0"}, {}, {}, 1.0f},
+      {{"--cda", "3E-1", "--crr", "0.01", "--masse", "81.5"}, 81.5f, 0.01f, 0.3f},
+  };
+  for (const Accepted& c : accepted) {
+    SCOPED_TRACE(c.args.front());
+    const CommandLine line = ride::parse_command_line(c.args);
+    EXPECT_EQ(line.action, Action::run);
+    EXPECT_EQ(line.options.mass_kg, c.mass_kg);
+    EXPECT_EQ(line.options.crr, c.crr);
+    EXPECT_EQ(line.options.cda_m2, c.cda_m2);
+    EXPECT_TRUE(line.options.rider_given());
+  }
+  EXPECT_FALSE(ride::parse_command_line({}).options.rider_given());
+
+  const std::string mass = "l'option --masse attend une valeur KG de 20 a 300 kg";
+  const std::string crr = "l'option --crr attend une valeur C de 0.001 a 0.05";
+  const std::string cda = "l'option --cda attend une valeur M2 de 0.1 a 1.0 m2";
+  check({{{"--masse"}, Action::refuse, mass},
+         {{"--masse", "19.99"}, Action::refuse, mass + ", pas \"19.99\""},
+         {{"--masse", "300.1"}, Action::refuse, mass + ", pas \"300.1\""},
+         {{"--masse", "-72"}, Action::refuse, mass + ", pas \"-72\""},
+         {{"--masse", "72kg"}, Action::refuse, mass + ", pas \"72kg\""},
+         {{"--masse", "72,5"}, Action::refuse, mass + ", pas \"72,5\""},
+         {{"--masse", " 72"}, Action::refuse, mass + ", pas \" 72\""},
+         {{"--masse", "+72"}, Action::refuse, mass + ", pas \"+72\""},
+         {{"--masse="}, Action::refuse, mass + ", pas \"\""},
+         {{"--masse", "--crr"}, Action::refuse, mass + ", pas \"--crr\""},
+         {{"--crr", "nan"}, Action::refuse, crr + ", pas \"nan\""},
+         {{"--crr", "inf"}, Action::refuse, crr + ", pas \"inf\""},
+         {{"--crr", "1e-60"}, Action::refuse, crr + ", pas \"1e-60\""},  // below the float range
+         {{"--crr", "0.0009"}, Action::refuse, crr + ", pas \"0.0009\""},
+         {{"--crr", "0x1p-6"}, Action::refuse, crr + ", pas \"0x1p-6\""},
+         {{"--cda", "1e40"}, Action::refuse, cda + ", pas \"1e40\""},  // beyond the float range
+         {{"--cda", "0.09"}, Action::refuse, cda + ", pas \"0.09\""},
+         {{"--cda"}, Action::refuse, cda},
+         {{"--masse", "72", "--cda", "abc", "--help"}, Action::refuse, cda + ", pas \"abc\""}},
+        ride::option_table());
 }
 
 }  // namespace

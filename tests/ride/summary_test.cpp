@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -129,6 +130,38 @@ TEST_F(SummaryScreen, EighteenRecordsOfTheWorkedExample) {
                                "     Pour quitter, taper sur une touche quelconque et envoyer\n"         //
                                "       (realisation: ride_estimate@example.org)\n";
   EXPECT_EQ(screen(), expected);
+}
+
+// With the rider's values the report gains one line right after the power:
+// the mass in F6.1 under the other figures, Crr in F6.4, CdA in F5.3.
+TEST_F(SummaryScreen, RiderLineAfterThePower) {
+  struct Case {
+    ride::RiderFigures rider;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{72.0f, 0.008f, 0.3f}, "     Cycliste et velo:             72.0 kg  Crr 0.0080  CdA 0.300 m2\n"},
+      {{800.0f / 9.81f, 0.01f, 0.2f / 0.6125f},
+       "     Cycliste et velo:             81.5 kg  Crr 0.0100  CdA 0.327 m2\n"},
+      {{300.0f, 0.05f, 1.0f}, "     Cycliste et velo:            300.0 kg  Crr 0.0500  CdA 1.000 m2\n"},
+      {{20.0f, 0.001f, 0.1f}, "     Cycliste et velo:             20.0 kg  Crr 0.0010  CdA 0.100 m2\n"},
+  };
+  for (const Case& c : cases) {
+    ride::Summary s = ride::summarize(profile_of({{0, 100}, {50000, 300}}), 200, 7384, k_flat_200w_kmh);
+    s.rider = c.rider;
+    ride::write_summary(s, rt::Text<80>("Col"), rt::Text<50>("col.txt"));
+  }
+  // Four reports of nineteen records, each line between the power and the time.
+  const std::string out = screen();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4 * 19);
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    at = out.find("     Puissance developpee:         200. watts\n" + c.line +
+                      "     Temps du parcours:            2 heures  3 minutes\n",
+                  at);
+    ASSERT_NE(at, std::string::npos) << c.line;
+    ++at;
+  }
 }
 
 TEST_F(SummaryScreen, NarrowFieldsShowAsterisks) {

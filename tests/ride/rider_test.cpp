@@ -1,0 +1,137 @@
+// The rider's own mass, rolling resistance and drag area: the coefficients
+// they give, and the ride and the flat speed that follow from them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ride/ride.hpp"
+#include "runtime/io.hpp"
+#include "units_fixture.hpp"
+
+namespace {
+
+using RiderRide = ride_test::InDirectory;
+
+ride::Options rider(std::optional<float> mass_kg, std::optional<float> crr, std::optional<float> cda_m2) {
+  ride::Options o;
+  o.mass_kg = mass_kg;
+  o.crr = crr;
+  o.cda_m2 = cda_m2;
+  return o;
+}
+
+// A straight profile of `length_m` at a steady slope.
+models::Profile steady(float length_m, float slope) {
+  models::Profile p;
+  p.push_back(0.0f, 1000.0f);
+  p.push_back(length_m, 1000.0f + slope * length_m);
+  return p;
+}
+
+TEST(RiderCoefficients, OptionsReplaceOnlyWhatTheyGive) {
+  struct Case {
+    ride::Options options;
+    ride::Coefficients c;
+  };
+  const Case cases[] = {
+      {{}, {0.01f, 0.2f, 800.0f}},  // the model's constants, as written
+      {rider(72.0f, std::nullopt, std::nullopt), {0.01f, 0.2f, static_cast<float>(72.0L * 9.81f)}},
+      {rider(std::nullopt, 0.008f, std::nullopt), {0.008f, 0.2f, 800.0f}},
+      {rider(std::nullopt, std::nullopt, 0.3f), {0.01f, static_cast<float>(0.3f * 0.6125L), 800.0f}},
+  };
+  for (const Case& c : cases) {
+    const ride::Coefficients got = ride::coefficients_of(c.options);
+    EXPECT_EQ(got.crr, c.c.crr);
+    EXPECT_EQ(got.k_air, c.c.k_air);
+    EXPECT_EQ(got.weight_n, c.c.weight_n);
+  }
+  // The report shows the typed values, and the model's own where none was typed.
+  const ride::Options only_crr = rider(std::nullopt, 0.008f, std::nullopt);
+  const ride::RiderFigures shown = ride::rider_figures(only_crr, ride::coefficients_of(only_crr));
+  EXPECT_NEAR(shown.mass_kg, 800.0 / 9.81, 1e-4);
+  EXPECT_EQ(shown.crr, 0.008f);
+  EXPECT_NEAR(shown.cda_m2, 0.2 / 0.6125, 1e-6);
+  const ride::Options all = rider(72.0f, 0.008f, 0.3f);
+  const ride::RiderFigures typed = ride::rider_figures(all, ride::coefficients_of(all));
+  EXPECT_EQ(typed.mass_kg, 72.0f);
+  EXPECT_EQ(typed.cda_m2, 0.3f);
+}
+
+// On a long flat route the ride settles at the speed where the power
+// balances rolling and air resistance; the summary's flat speed is that
+// speed rounded up to the next 0.1 km/h, for the same rider.
+TEST_F(RiderRide, SteadySpeedOnTheFlatIsTheFlatSpeed) {
+  const ride::Options riders[] = {
+      {},
+      rider(60.0f, 0.004f, 0.25f),
+      rider(120.0f, 0.015f, 0.5f),
+      rider(20.0f, 0.001f, 0.1f),
+      rider(300.0f, 0.05f, 1.0f),
+      rider(std::nullopt, std::nullopt, 0.2f),
+  };
+  int k = 0;
+  for (const ride::Options& o : riders) {
+    for (const float power_w : {100.0f, 250.0f}) {
+      SCOPED_TRACE(testing::Message() << "rider " << k << ", " << power_w << " W");
+      rt::open(40, "d" + std::to_string(k++) + ".txt", rt::OpenStatus::new_file);
+      const ride::Coefficients c = ride::coefficients_of(o);
+      const ride::RideState end = ride::ride_route(steady(40000.0f, 0.0f), power_w, c);
+      const double steady_kmh = static_cast<double>(end.v_ms) * 3.6;
+      const float flat_kmh = models::flat_speed_kmh(power_w, c.crr, c.k_air, c.weight_n);
+      EXPECT_LE(steady_kmh, flat_kmh + 1e-3);
+      EXPECT_GT(steady_kmh, flat_kmh - 0.1 - 1e-3);
+    }
+  }
+  EXPECT_EQ(screen(), "");  // nobody walks on the flat
+}
+
+// Ride times on steady slopes: up a 7 % climb the heavier rider is slower,
+// down a 5 % descent faster; on the flat a smaller drag area is faster. The
+// walking rule follows the rider's values: at 100 W on 25 % the model's
+// rider walks, and so does a 120 kg one, but a 60 kg one rides (slower than
+// walking: the times of the wall are not ordered).
+TEST_F(RiderRide, MassAndDragAreaOrderTheRideTimes) {
+  struct Case {
+    const char* what;
+    float length_m, slope, power_w;
+    std::vector<ride::Options> riders;  // in the order of their ride times, fastest first
+    std::vector<bool> walks;
+    bool ordered = true;
+  };
+  const Case cases[] = {
+      {"climb", 5000.0f, 0.07f, 200.0f,
+       {rider(60.0f, {}, {}), rider(72.0f, {}, {}), {}, rider(120.0f, {}, {})},
+       {false, false, false, false}},
+      {"descent", 5000.0f, -0.05f, 200.0f,
+       {rider(120.0f, {}, {}), {}, rider(72.0f, {}, {}), rider(60.0f, {}, {})},
+       {false, false, false, false}},
+      {"flat", 10000.0f, 0.0f, 200.0f,
+       {rider({}, {}, 0.2f), rider({}, {}, 0.3f), {}, rider({}, {}, 0.4f), rider({}, {}, 0.6f)},
+       {false, false, false, false, false}},
+      {"wall", 200.0f, 0.25f, 100.0f, {rider(60.0f, {}, {}), {}, rider(120.0f, {}, {})}, {false, true, true}, false},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    float previous_t_s = 0.0f;
+    for (std::size_t k = 0; k < c.riders.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << c.what << ", rider " << k);
+      // Each ride has a screen of its own.
+      rt::close_all();
+      const std::string notices = "screen" + std::to_string(run);
+      const int screen_fd = ::open(notices.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      rt::attach_stream(6, screen_fd, "sortie standard", true);
+      rt::open(40, "d" + std::to_string(run++) + ".txt", rt::OpenStatus::new_file);
+      const ride::RideState end =
+          ride::ride_route(steady(c.length_m, c.slope), c.power_w, ride::coefficients_of(c.riders[k]));
+      if (c.ordered) {
+        EXPECT_GT(end.t_s, previous_t_s);
+      }
+      previous_t_s = end.t_s;
+      EXPECT_EQ(file(notices).find("Pied a terre") != std::string::npos, c.walks[k]);
+      ::close(screen_fd);
+    }
+  }
+}
+
+}  // namespace

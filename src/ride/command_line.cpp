@@ -57,23 +57,6 @@ std::string read_number(const NumberOption& o, std::string_view value, std::opti
 }
 
 constexpr OptionSpec k_options[] = {
-    {"", "--chart", "",
-     "dessine aussi la sortie dans NOM.svg, a ouvrir dans un\n"
-     "navigateur: profil colore selon la pente, vitesse, marche",
-     [](CommandLine& line, std::string_view) {
-       line.options.chart = true;
-       return no_error();
-     }},
-    {"-h", "--help", "", "affiche cette aide et quitte",
-     [](CommandLine& line, std::string_view) {
-       line.action = Action::help;
-       return no_error();
-     }},
-    {"-V", "--version", "", "affiche la version et quitte",
-     [](CommandLine& line, std::string_view) {
-       line.action = Action::version;
-       return no_error();
-     }},
     {"", k_mass.long_name, k_mass.value_name,
      "masse du cycliste et du velo, de 20 a 300 kg\n"
      "(sans l'option: 81.5 kg, soit un poids de 800 N)",
@@ -91,6 +74,23 @@ constexpr OptionSpec k_options[] = {
      "retenues (celles du modele pour les autres).",
      [](CommandLine& line, std::string_view value) { return read_number(k_cda, value, line.options.cda_m2); },
      k_cda.range},
+    {"", "--chart", "",
+     "dessine aussi la sortie dans NOM.svg, a ouvrir dans un\n"
+     "navigateur: profil colore selon la pente, vitesse, marche",
+     [](CommandLine& line, std::string_view) {
+       line.options.chart = true;
+       return no_error();
+     }},
+    {"-h", "--help", "", "affiche cette aide et quitte",
+     [](CommandLine& line, std::string_view) {
+       line.action = Action::help;
+       return no_error();
+     }},
+    {"-V", "--version", "", "affiche la version et quitte",
+     [](CommandLine& line, std::string_view) {
+       line.action = Action::version;
+       return no_error();
+     }},
 };
 
 void refuse(CommandLine& line, const std::string& why) {

@@ -355,7 +355,7 @@ class GpxParser {
     }
   }
 
-  Kind parent() const { return depth_ >= 1 && depth_ <= k_max_depth ? path_[depth_ - 1] : Kind::other; }
+  Kind parent() const { return depth_ >= 1 && depth_ <= k_max_depth ? path_[static_cast<std::size_t>(depth_ - 1)] : Kind::other; }
   void start(const XML_Char* name, const XML_Char** atts);
   void end();
   void text(std::string_view s);

@@ -31,6 +31,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Depends computed from the shared libraries, with their versions.
 [[ "$(field Depends)" =~ (^|, )libc6\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
 [[ "$(field Depends)" =~ (^|, )libstdc\+\+6\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
+[[ "$(field Depends)" =~ (^|, )libexpat1\ \(\>=\ [0-9.]+\) ]] || fail "Depends: $(field Depends)"
 # A short description, then a long one.
 description=$(field Description)
 [ "$(sed -n 1p <<<"$description" | wc -w)" -ge 3 ] || fail "short description: $description"

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "runtime/io.hpp"
 #include "runtime/units_internal.hpp"
@@ -21,6 +22,11 @@ int run_program(const std::function<void()>& body) {
     status = 2;
   } catch (const std::bad_alloc&) {
     diagnostic = "ride_estimate: memoire insuffisante";
+    status = 2;
+  } catch (const std::system_error& e) {
+    // The system refused a resource (a thread, say): the same end as any
+    // other failure of the run-time, never an abort.
+    diagnostic = "ride_estimate: ressource du systeme indisponible (" + e.code().message() + ")";
     status = 2;
   }
   const std::string close_error = close_all();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "runtime/io.hpp"
 #include "support/in_temp_directory.hpp"
@@ -181,6 +182,11 @@ TEST_F(Units, ProgramEndsWithStopStatusOrDiagnostic) {
             }),
             2);
   EXPECT_EQ(dir_.read("stderr.txt"), "ride_estimate: unite 5 (entree standard): fin de fichier\n");
+  EXPECT_EQ(
+      run_in_child([] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }),
+      2);
+  EXPECT_EQ(dir_.read("stderr.txt"),
+            "ride_estimate: ressource du systeme indisponible (Resource temporarily unavailable)\n");
 }
 
 TEST_F(Units, SignalsCloseEveryUnitUnderTheFileRule) {
@@ -234,7 +240,8 @@ TEST_F(Units, ReadBytesGivesTheRestOfTheFileInChunks) {
 
   char chunk[10];
   std::size_t count = 99;
-  EXPECT_EQ(fatal_message([&] { rt::read_bytes(10, chunk, count); }), "ride_estimate: unite 10 (r.gpx): fin de fichier");
+  EXPECT_EQ(fatal_message([&] { rt::read_bytes(10, chunk, count); }),
+            "ride_estimate: unite 10 (r.gpx): fin de fichier");
 }
 
 }  // namespace

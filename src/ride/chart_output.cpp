@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ride/ride.hpp"
+#include "route_import/import_phases.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
 
@@ -9,10 +10,10 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_route_unit = 10;
-constexpr int32_t k_profile_unit = 20;
-constexpr int32_t k_track_unit = 30;
-constexpr int32_t k_detail_unit = 40;
+using route_import::k_detail_unit;
+using route_import::k_profile_unit;
+using route_import::k_route_unit;
+using route_import::k_track_unit;
 constexpr int32_t k_chart_unit = 50;
 
 // A REAL as the report's F editing shows it, without the blanks before it
@@ -55,14 +56,7 @@ void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile,
                                      {k_profile_unit, "scratch"},
                                      {k_track_unit, trk},
                                      {k_detail_unit, txt}});
-  // One record per line of the document.
-  static const rt::Format line("(A)");
-  std::string_view rest = svg;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    rt::write_formatted(k_chart_unit, line, {rest.substr(0, end)});
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
+  write_lines(k_chart_unit, svg);
   // The file is whole on disk before the closing prompt waits.
   rt::rewind(k_chart_unit);
 }

@@ -216,21 +216,12 @@ std::string help_text() {
 std::string version_text() { return "ride_estimate " RIDE_ESTIMATE_VERSION "\n"; }
 
 void run_command_line(const CommandLine& line) {
-  // One record per line of the text.
-  const auto write_text = [](std::string_view text) {
-    const rt::Format as_is("(A)");
-    while (!text.empty()) {
-      const std::size_t end = text.find('\n');
-      rt::write_formatted(k_screen, as_is, {text.substr(0, end)});
-      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-  };
   switch (line.action) {
     case Action::help:
-      write_text(help_text());
+      write_lines(k_screen, help_text());
       return;
     case Action::version:
-      write_text(version_text());
+      write_lines(k_screen, version_text());
       return;
     case Action::refuse:
       throw rt::FatalError(line.error);

@@ -47,6 +47,15 @@ float ask_power() {
   }
 }
 
+void write_lines(int32_t unit, std::string_view text) {
+  static const rt::Format line("(A)");
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    rt::write_formatted(unit, line, {text.substr(0, end)});
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
 Coefficients coefficients_of(const Options& options) {
   Coefficients c;
   if (options.crr) c.crr = *options.crr;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "chart/chart.hpp"
 #include "models/models.hpp"
@@ -167,6 +168,9 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
 /// name when there is one, the closing prompt and the credit line.
 void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
                    const rt::Text<50>* chart_name = nullptr);
+
+/// Writes `text` on `unit`, one record per line of it.
+void write_lines(int32_t unit, std::string_view text);
 
 /// The chart's file name: the route's base name, as the detail file's name
 /// holds it, followed by ".svg".

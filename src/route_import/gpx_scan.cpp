@@ -77,17 +77,18 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk) {
   // holds its elevation; the first "</trk>" ends the track. A point line
   // that holds its own elevation, or an elevation line that holds the next
   // point, shows another layout: its points would be lost or shifted.
+  // The track ends, with the points taken: it stands when there are any.
+  const auto track_end = [&ntrk] { return ntrk == 0 ? ScanOutcome::reread : ScanOutcome::stands; };
   TrackPoint point;
   for (;;) {
-    if (!reader.next(ntrk)) return ntrk == 0 ? ScanOutcome::reread : ScanOutcome::stands;
+    if (!reader.next(ntrk)) return track_end();
     const rt::Text<80>& line = reader.line();
-    if (line.index("</trk>") != 0) return ntrk == 0 ? ScanOutcome::reread : ScanOutcome::stands;
+    if (line.index("</trk>") != 0) return track_end();
     const int32_t a = line.index("lat");
     if (a == 0) continue;
     if (line.index("<ele>") != 0) return ScanOutcome::reread;
     take_position(line, a, point);
-    if (!reader.next(ntrk))
-      return ntrk == 0 ? ScanOutcome::reread : ScanOutcome::stands;  // a point without its elevation line is lost
+    if (!reader.next(ntrk)) return track_end();  // a point without its elevation line is lost
     if (reader.line().index("<trkpt") != 0) return ScanOutcome::reread;
     take_elevation(reader.line(), point);
     if (!is_readable(point)) return ScanOutcome::reread;

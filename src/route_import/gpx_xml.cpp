@@ -229,8 +229,7 @@ struct FittedPoint {
 // The name as the route keeps it: without its surrounding white space, at
 // most 80 bytes, not cut inside a UTF-8 sequence.
 void set_route_name(std::string_view text, rt::Text<80>& route_name) {
-  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
-  while (!text.empty() && is_xml_space(text.front())) text.remove_prefix(1);
+  text = trim_xml_space(text);
   if (text.size() > k_name_bytes) {
     std::size_t cut = k_name_bytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -355,7 +354,9 @@ class GpxParser {
     }
   }
 
-  Kind parent() const { return depth_ >= 1 && depth_ <= k_max_depth ? path_[static_cast<std::size_t>(depth_ - 1)] : Kind::other; }
+  Kind parent() const {
+    return depth_ >= 1 && depth_ <= k_max_depth ? path_[static_cast<std::size_t>(depth_ - 1)] : Kind::other;
+  }
   void start(const XML_Char* name, const XML_Char** atts);
   void end();
   void text(std::string_view s);
@@ -544,7 +545,7 @@ void GpxParser::end_point() {
   point_start_ = -1;
   e.has_lat = has_lat_;
   e.has_lon = has_lon_;
-  e.has_ele = ele_seen_ && ele_.view().find_first_not_of(" \t\r\n") != std::string_view::npos;
+  e.has_ele = ele_seen_ && !trim_xml_space(ele_.view()).empty();
   e.overflow = lat_.overflow || lon_.overflow || (e.has_ele && ele_.overflow);
   e.lat = batch_->keep(lat_.view());
   e.lon = batch_->keep(lon_.view());
@@ -788,10 +789,9 @@ class Pipeline {
   Pipeline& operator=(const Pipeline&) = delete;
 
   /// Feeds the parser from unit 10 and hands each batch of events to
-  /// `apply`, in order, until the file is parsed; returns the line of a
+  /// `writer`, in order, until the file is parsed; returns the line of a
   /// parse error, or 0.
-  template <typename Apply>
-  int32_t run(TrackWriter& writer, const Apply& apply);
+  int32_t run(TrackWriter& writer);
 
   /// Stops the parser's thread and waits for it.
   void stop() {
@@ -868,16 +868,16 @@ void Pipeline::parse_all() {
   }
 }
 
-template <typename Apply>
-int32_t Pipeline::run(TrackWriter& writer, const Apply& apply) {
+int32_t Pipeline::run(TrackWriter& writer) {
   for (;;) {
     Chunk* chunk = nullptr;
     EventBatch* batch = nullptr;
     {
       std::unique_lock lock(mutex_);
-      to_reader_.wait(lock,
-                      [&] { return !full_batches_.empty() || (!input_done_ && !free_chunks_.empty()) || parsed_; });
-      if (!input_done_ && !free_chunks_.empty()) {
+      // Once the parser has ended (an error) the rest of the file is not read.
+      const auto more_input = [&] { return !input_done_ && !parsed_ && !free_chunks_.empty(); };
+      to_reader_.wait(lock, [&] { return !full_batches_.empty() || more_input() || parsed_; });
+      if (more_input()) {
         chunk = free_chunks_.back();
         free_chunks_.pop_back();
       } else if (!full_batches_.empty()) {
@@ -889,7 +889,7 @@ int32_t Pipeline::run(TrackWriter& writer, const Apply& apply) {
       }
     }
     if (batch != nullptr) {
-      apply(*batch);
+      writer.apply(*batch);
       {
         const std::lock_guard lock(mutex_);
         free_batches_.push_back(batch);
@@ -921,7 +921,7 @@ TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name) 
   {
     // The parser's thread ends with the pipeline, on every way out.
     Pipeline pipeline;
-    error_line = pipeline.run(writer, [&](const EventBatch& batch) { writer.apply(batch); });
+    error_line = pipeline.run(writer);
   }
   if (error_line != 0) writer.refuse_unreadable(error_line);
   return writer.finish();

@@ -25,13 +25,6 @@ bool fits_elevation_field(float ele_m) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim_xml_space(std::string_view s) {
-  constexpr std::string_view k_space = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(k_space);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(k_space) - first + 1);
-}
-
 // A plain decimal number: an optional sign, digits, an optional point and
 // digits, at least one digit in all.
 struct Decimal {
@@ -83,24 +76,17 @@ void round_decimal(const Decimal& d, std::size_t decimals, std::string& out) {
 // plain decimals: the shortest text that reads back as the same double.
 bool plain_from_exponent(std::string_view s, std::string& plain) {
   constexpr std::size_t k_longest = 64;  // no number of a track field needs more
-  if (s.size() > k_longest) return false;
+  const std::size_t at = s.find_first_of("eEdD");
+  Decimal mantissa;
+  if (at == std::string_view::npos || s.size() > k_longest || !split_decimal(s.substr(0, at), mantissa)) return false;
+  std::string_view exponent = s.substr(at + 1);
+  if (!exponent.empty() && (exponent.front() == '+' || exponent.front() == '-')) exponent.remove_prefix(1);
+  if (exponent.empty() || !std::all_of(exponent.begin(), exponent.end(), is_digit)) return false;
   std::array<char, k_longest + 1> text{};
   std::copy(s.begin(), s.end(), text.begin());
-  bool exponent = false;
-  for (char& c : text)
-    if (c == 'd' || c == 'D' || c == 'e' || c == 'E') {
-      c = 'e';
-      exponent = true;
-    }
-  if (!exponent) return false;
-  char* end = nullptr;
-  const double value = std::strtod(text.data(), &end);
-  if (end != text.data() + s.size() || !std::isfinite(value)) return false;
-  // Only digits, one point, a sign and the exponent may have made it up.
-  if (std::any_of(s.begin(), s.end(), [](char c) {
-        return std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E' && c != 'd' && c != 'D';
-      }))
-    return false;
+  text[at] = 'e';
+  const double value = std::strtod(text.data(), nullptr);
+  if (!std::isfinite(value)) return false;
   std::array<char, 400> buffer{};
   const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (ec != std::errc()) return false;
@@ -154,6 +140,13 @@ bool is_readable(const TrackPoint& point) {
   float lon = 0.0f;
   float ele_m = 0.0f;
   return read_point(point, lat, lon, ele_m);
+}
+
+std::string_view trim_xml_space(std::string_view s) {
+  constexpr std::string_view k_space = " \t\r\n";
+  const std::size_t first = s.find_first_not_of(k_space);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(k_space) - first + 1);
 }
 
 bool fit_number_text(std::string_view text, std::size_t width, std::string& out) {

@@ -31,6 +31,9 @@ bool read_point(const TrackPoint& point, float& lat, float& lon, float& ele_m);
 /// The checks of the latitude and the longitude alone.
 bool read_position(const TrackPoint& point, float& lat, float& lon);
 
+/// `s` without the XML white space (blank, tab, CR, LF) around it.
+std::string_view trim_xml_space(std::string_view s);
+
 /// The text of a number for a field of `width` characters: `text` without
 /// its surrounding XML white space when it fits; otherwise rounded, half away
 /// from zero on its decimal digits, to the most decimals for which it fits,

@@ -189,26 +189,26 @@ void begin_read(int32_t unit, Unit& u) {
   }
 }
 
+// Reads the next bytes of the file, at the unit's position, into `into`:
+// their number, or 0 at the end of the file or on a read error (noted in
+// the unit, so that no later read tries again).
+std::size_t read_next(Unit& u, char* into, std::size_t size) {
+  while (!u.eof && u.read_errno == 0) {
+    const ssize_t n = u.sequential ? ::read(u.fd, into, size) : ::pread(u.fd, into, size, static_cast<off_t>(u.base));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) u.read_errno = errno;
+    if (n == 0) u.eof = true;
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 // Refills the read buffer; false at the end of the file or on a read error.
 bool refill(Unit& u) {
   u.base += static_cast<int64_t>(u.rlen);
-  u.rcur = u.rlen = 0;
-  if (u.eof || u.read_errno != 0) return false;
-  for (;;) {
-    const ssize_t n = u.sequential ? ::read(u.fd, u.rbuf.get(), k_buffer_size)
-                                   : ::pread(u.fd, u.rbuf.get(), k_buffer_size, static_cast<off_t>(u.base));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      u.read_errno = errno;
-      return false;
-    }
-    if (n == 0) {
-      u.eof = true;
-      return false;
-    }
-    u.rlen = static_cast<std::size_t>(n);
-    return true;
-  }
+  u.rcur = 0;
+  u.rlen = read_next(u, u.rbuf.get(), k_buffer_size);
+  return u.rlen != 0;
 }
 
 // The unit's read buffer as a CharSource. The unit's position follows the
@@ -501,23 +501,10 @@ IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Br
   // Otherwise straight into the caller's buffer, without a copy.
   u.base += static_cast<int64_t>(u.rlen);
   u.rcur = u.rlen = 0;
-  while (!u.eof && u.read_errno == 0) {
-    const ssize_t n = u.sequential ? ::read(u.fd, buffer.data(), buffer.size())
-                                   : ::pread(u.fd, buffer.data(), buffer.size(), static_cast<off_t>(u.base));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      u.read_errno = errno;
-      break;
-    }
-    if (n == 0) {
-      u.eof = true;
-      break;
-    }
-    count = static_cast<std::size_t>(n);
-    u.base += static_cast<int64_t>(n);
-    return IoStatus::ok;
-  }
-  return take_branch(unit, u, u.read_errno != 0 ? IoStatus::error : IoStatus::end, branches);
+  count = read_next(u, buffer.data(), buffer.size());
+  if (count == 0) return take_branch(unit, u, u.read_errno != 0 ? IoStatus::error : IoStatus::end, branches);
+  u.base += static_cast<int64_t>(count);
+  return IoStatus::ok;
 }
 
 bool same_file(int32_t unit_a, int32_t unit_b) {

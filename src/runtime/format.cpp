@@ -291,16 +291,41 @@ char* append_field(std::string& out, int32_t width) {
   return out.data() + start;
 }
 
+// The width an I or F value needs: its own when it fits; otherwise that of
+// its text in a field wide enough for any INTEGER and any REAL (39 digits, a
+// sign and the point) with its decimals.
+int32_t needed_width(int32_t width, bool integer, int32_t value_i, float value_r, int32_t decimals) {
+  constexpr int32_t k_wide = 48;
+  if (width >= k_wide || decimals > 64) return width;
+  char field[k_wide + 64];
+  const auto edit_into = [&](int32_t w) {
+    std::memset(field, ' ', static_cast<std::size_t>(w));
+    if (integer) integer_into(field, w, value_i);
+    else fixed_into(field, w, value_r, decimals);
+  };
+  edit_into(width);
+  if (width == 0 || field[0] != '*') return width;
+  const int32_t wide = k_wide + std::max(decimals, 0);
+  edit_into(wide);
+  int32_t first = 0;
+  while (first < wide && field[first] == ' ') ++first;
+  return std::max(width, wide - first);
+}
+
+bool overflowed(const char* field, int32_t width) { return width > 0 && field[0] == '*'; }
+
 }  // namespace
 
 // A negative width (never in a FORMAT) writes nothing.
-void edit_integer(std::string& out, int32_t value, int32_t width) {
+void edit_integer(std::string& out, int32_t value, int32_t width, Overflow overflow) {
   width = std::max(width, 0);
+  if (overflow == Overflow::widen) width = needed_width(width, true, value, 0.0f, 0);
   integer_into(append_field(out, width), width, value);
 }
 
-void edit_fixed(std::string& out, float value, int32_t width, int32_t decimals) {
+void edit_fixed(std::string& out, float value, int32_t width, int32_t decimals, Overflow overflow) {
   width = std::max(width, 0);
+  if (overflow == Overflow::widen) width = needed_width(width, false, 0, value, decimals);
   fixed_into(append_field(out, width), width, value, decimals);
 }
 
@@ -399,10 +424,13 @@ Format::Format(std::string_view text) : text_(text) {
   }
 }
 
-void Format::edit(std::string& out, std::span<const OutItem> items) const {
+// Widening goes the general way only for a record that overflowed: every
+// other record is edited in place, as without it.
+void Format::edit(std::string& out, std::span<const OutItem> items, Overflow overflow) const {
+  const std::size_t start = out.size();
   if (fixed_columns_ && items.size() == value_count_) {
-    edit_in_place(out, items);
-    return;
+    if (edit_in_place(out, items) || overflow == Overflow::asterisks) return;
+    out.resize(start);
   }
   std::size_t next = 0;
   // nX moves the position; its blanks are written only when something
@@ -423,7 +451,9 @@ void Format::edit(std::string& out, std::span<const OutItem> items) const {
     const OutItem& item = items[next++];
     if (!fits(d, item)) kind_mismatch(d);
     // An A without width takes the whole text.
-    const int32_t width = d.op == Op::chars && d.width == 0 ? static_cast<int32_t>(item.s.size()) : d.width;
+    int32_t width = d.op == Op::chars && d.width == 0 ? static_cast<int32_t>(item.s.size()) : d.width;
+    if (overflow == Overflow::widen && d.op != Op::chars)
+      width = needed_width(width, d.op == Op::integer, item.i, item.r, d.decimals);
     value_into(append_field(out, width), width, d, item);
   }
   if (next != items.size()) bad_format(text_, "more items than descriptors");
@@ -436,11 +466,12 @@ std::span<const int32_t> Format::input_widths() const {
 
 // The record's columns appended as blanks once, each field then written in
 // its place.
-void Format::edit_in_place(std::string& out, std::span<const OutItem> items) const {
+bool Format::edit_in_place(std::string& out, std::span<const OutItem> items) const {
   const std::size_t start = out.size();
   out.append(record_length_, ' ');
   char* const record = out.data() + start;
   std::size_t next = 0;
+  bool whole = true;
   for (const Descriptor& d : descriptors_) {
     char* const field = record + d.column;
     if (d.op == Op::blanks) continue;
@@ -454,7 +485,9 @@ void Format::edit_in_place(std::string& out, std::span<const OutItem> items) con
       kind_mismatch(d);
     }
     value_into(field, d.width, d, item);
+    if (d.op != Op::chars && overflowed(field, d.width)) whole = false;
   }
+  return whole;
 }
 
 bool Format::fits(const Descriptor& d, const OutItem& item) {

@@ -32,6 +32,12 @@ struct OutItem {
 
 using OutList = std::initializer_list<OutItem>;
 
+/// What an I or F field too narrow for its value shows: asterisks, as the
+/// editing rule has it (the working files, read back by the program), or the
+/// value at the width it needs with the same decimals (records written for a
+/// reader). A value that fits is written the same either way.
+enum class Overflow { asterisks, widen };
+
 class Format {
  public:
   /// Parses a FORMAT text; throws std::invalid_argument on a text it cannot
@@ -42,7 +48,7 @@ class Format {
   /// stops at the first value descriptor for which no item is left; the
   /// blanks of an nX are written only when something follows them. A value
   /// that does not match its descriptor's type throws std::invalid_argument.
-  void edit(std::string& out, std::span<const OutItem> items) const;
+  void edit(std::string& out, std::span<const OutItem> items, Overflow overflow = Overflow::asterisks) const;
 
   /// Widths of the A descriptors, for formatted input ("(A80)"): one entry
   /// per value descriptor in order, 0 for an A without width. Throws
@@ -63,7 +69,8 @@ class Format {
 
   // Editing when every field has a fixed width and every value descriptor
   // has its item: the record's length is known before any field is written.
-  void edit_in_place(std::string& out, std::span<const OutItem> items) const;
+  // False when an I or F field overflowed (it then holds asterisks).
+  bool edit_in_place(std::string& out, std::span<const OutItem> items) const;
 
   // The item's kind is the one the value descriptor edits; otherwise the
   // error, which names the descriptor's need.
@@ -82,14 +89,16 @@ class Format {
 };
 
 /// Iw editing: right-aligned, minus sign when negative, asterisks when the
-/// digits do not fit.
-void edit_integer(std::string& out, int32_t value, int32_t width);
+/// digits do not fit (or, with widen, the digits at the width they need).
+void edit_integer(std::string& out, int32_t value, int32_t width, Overflow overflow = Overflow::asterisks);
 
 /// Fw.d editing of the exact value of `value`, rounded to d decimals with
 /// ties to even (as glibc's printf). The leading zero of a value below 1 is
 /// written when it fits; a value that shows as zero has no minus sign; a value
-/// that does not fit gives w asterisks; Inf, -Inf and NaN are right-aligned.
-void edit_fixed(std::string& out, float value, int32_t width, int32_t decimals);
+/// that does not fit gives w asterisks (or, with widen, the value at the width
+/// it needs); Inf, -Inf and NaN are right-aligned.
+void edit_fixed(std::string& out, float value, int32_t width, int32_t decimals,
+                Overflow overflow = Overflow::asterisks);
 
 /// Aw editing: blanks before a shorter value, the leftmost w characters of a
 /// longer one; w = 0 writes the value as it stands.

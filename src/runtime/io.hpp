@@ -100,8 +100,9 @@ bool same_file(int32_t unit_a, int32_t unit_b);
 /// this process or another); true as well where the file system has no locks.
 bool lock_exclusive(int32_t unit);
 
-/// Formatted WRITE of one record.
-void write_formatted(int32_t unit, const Format& format, OutList items);
+/// Formatted WRITE of one record. With Overflow::widen, an I or F field too
+/// narrow for its value takes the width it needs instead of asterisks.
+void write_formatted(int32_t unit, const Format& format, OutList items, Overflow overflow = Overflow::asterisks);
 
 /// List-directed WRITE; without items it writes an empty line.
 void write_list(int32_t unit, OutList items);

@@ -409,8 +409,10 @@ void endfile(int32_t unit) {
     fail(unit, u.name, "ecriture impossible", errno);
 }
 
-void write_formatted(int32_t unit, const Format& format, OutList items) {
-  write_record(unit, [&](std::string& out) { format.edit(out, std::span<const OutItem>(items.begin(), items.size())); });
+void write_formatted(int32_t unit, const Format& format, OutList items, Overflow overflow) {
+  write_record(unit, [&](std::string& out) {
+    format.edit(out, std::span<const OutItem>(items.begin(), items.size()), overflow);
+  });
 }
 
 void write_list(int32_t unit, OutList items) {

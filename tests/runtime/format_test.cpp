@@ -41,6 +41,42 @@ TEST(FixedEditing, RoundsTheExactValueAndWritesTheLeadingZero) {
   EXPECT_EQ(fixed(0.25f, 5, 1), "  0.2");
 }
 
+// Records written for a reader widen a field too narrow for its value
+// instead of filling it with asterisks; a value that fits is written exactly
+// as the editing rule writes it, and the fields after a widened one move
+// right by as much.
+TEST(Format, WidenedFieldsTakeTheWidthTheyNeed) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* format;
+    std::vector<rt::OutItem> items;
+    std::string asterisks, widened;
+  } cases[] = {
+      {"(5X,'Au km ',F7.3,' pente de ',F4.1,' %')", {1197.578f, 32.8f},
+       "     Au km ******* pente de 32.8 %", "     Au km 1197.578 pente de 32.8 %"},
+      {"(5X,'Au km ',F7.3,' pente de ',F4.1,' %')", {12.5f, -10.04f},
+       "     Au km  12.500 pente de **** %", "     Au km  12.500 pente de -10.0 %"},
+      {"(3X,I2,':',I2,':',I2,F8.3)", {100, 5, 3, 1.5f}, "   **: 5: 3   1.500", "   100: 5: 3   1.500"},
+      {"(I3,F4.3)", {-2147483647 - 1, 0.5f}, "***.500", "-2147483648.500"},
+      {"(F6.0,F2.1)", {1e7f, inf}, "********", "10000000.Inf"},
+      {"(F6.2,I6)", {0.64f, 123456}, "  0.64123456", "  0.64123456"},  // every value fits
+      {"(F3.2,'|')", {0.64f}, ".64|", ".64|"},                          // fits without its zero
+      {"(F3.1,1X,F3.1)", {12.5f}, "***", "12.5"},                       // a record cut short
+  };
+  for (const Case& c : cases) {
+    const rt::Format f(c.format);
+    std::string plain, wide;
+    f.edit(plain, c.items);
+    f.edit(wide, c.items, rt::Overflow::widen);
+    EXPECT_EQ(plain, c.asterisks) << c.format;
+    EXPECT_EQ(wide, c.widened) << c.format;
+  }
+  std::string field;
+  rt::edit_fixed(field, 1527.5f, 5, 1, rt::Overflow::widen);
+  rt::edit_integer(field, 1000, 3, rt::Overflow::widen);
+  EXPECT_EQ(field, "1527.51000");
+}
+
 TEST(Format, WritesRecordsAndStopsAtTheFirstDescriptorWithoutItem) {
   struct Case {
     const char* format;

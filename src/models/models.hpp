@@ -79,10 +79,22 @@ class SlopeCursor {
   float slope_ = 0.0f;
 };
 
+/// True when a second that begins at v_prev_ms on `slope` starts from rest:
+/// at 0 (either sign), or at a crawl above 0 but strictly below both
+/// power_w / weight_n (in extended precision) and the speed that a start
+/// from rest reaches on that slope. Below power / weight the driving force
+/// P / v would exceed the rider's weight, which no rider pushes on the
+/// pedals; taken at the start of a one-second step it would throw the rider
+/// hundreds of metres. At or above the speed from rest the moving step gains
+/// at most that speed in one second, so it is kept: otherwise a power above
+/// 9.81 x weight (7848 W at 800 N) would hold the rider at his speed from
+/// rest for ever.
+bool starts_from_rest(float v_prev_ms, float slope, float crr, float weight_n, float power_w);
+
 /// Speed in m/s at the end of one second that began at v_prev_ms on `slope`
 /// at power_w, with the weight weight_n in N and the air coefficient k_air in
-/// N/(m/s)^2: the closed form from rest when v_prev_ms == 0 (either sign;
-/// never below 0, k_air unused), otherwise one explicit step of Newton's law
+/// N/(m/s)^2: the closed form from rest when the second starts from rest
+/// (never below 0, k_air unused), otherwise one explicit step of Newton's law
 /// (a not-a-number v_prev_ms takes this step). The moving step is not limited:
 /// it can be negative, which the ride takes as walking. A negative power can
 /// give a speed that is not a number; callers refuse such powers.

@@ -60,9 +60,15 @@ float moving_step(float v_prev_ms, float slope, float crr, float k_air, float we
 
 }  // namespace
 
+bool starts_from_rest(float v_prev_ms, float slope, float crr, float weight_n, float power_w) {
+  if (v_prev_ms == 0.0f) return true;
+  return v_prev_ms > 0.0f && static_cast<long double>(v_prev_ms) < static_cast<long double>(power_w) / weight_n &&
+         v_prev_ms < speed_from_rest(slope, crr, weight_n, power_w);
+}
+
 float next_speed(float v_prev_ms, float slope, float crr, float k_air, float weight_n,
                  float power_w) {
-  if (v_prev_ms == 0.0f) return speed_from_rest(slope, crr, weight_n, power_w);
+  if (starts_from_rest(v_prev_ms, slope, crr, weight_n, power_w)) return speed_from_rest(slope, crr, weight_n, power_w);
   return moving_step(v_prev_ms, slope, crr, k_air, weight_n, power_w);
 }
 

@@ -20,7 +20,7 @@ constexpr int32_t k_chart_unit = 50;
 // nor a point with nothing after it ("436." is 436).
 std::string screen_figure(float value, int32_t width, int32_t decimals) {
   std::string field;
-  rt::edit_fixed(field, value, width, decimals);
+  rt::edit_fixed(field, value, width, decimals, rt::Overflow::widen);
   field.erase(0, field.find_first_not_of(' '));
   if (!field.empty() && field.back() == '.') field.pop_back();
   return field;

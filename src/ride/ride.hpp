@@ -15,22 +15,20 @@
 
 #include "chart/chart.hpp"
 #include "models/models.hpp"
+#include "models/ride_loop.hpp"
 #include "ride/command_line.hpp"
 #include "runtime/text.hpp"
 
 namespace ride {
 
-constexpr float k_walking_speed_ms = 1.1f;  // speed of a rider pushing the bike, m/s
+using models::k_walking_speed_ms;
 constexpr float k_kmh_per_ms = 3.6f;        // m/s to km/h
 constexpr float k_min_power_w = 1.0f;       // range of powers the dialogue accepts, W
 constexpr float k_max_power_w = 10000.0f;
 
-/// Coefficients of the ride model, fixed for the whole run.
-struct Coefficients {
-  float crr = 0.01f;        // rolling resistance, dimensionless
-  float k_air = 0.2f;       // air resistance, N per (m/s)^2
-  float weight_n = 800.0f;  // weight of rider and bike, N
-};
+using models::Coefficients;
+using models::RideState;
+using models::SearchMode;
 
 /// The coefficients of a run: the model's own, each replaced by the
 /// rider's value that an option gives (weight = mass x 9.81, k_air =
@@ -78,11 +76,6 @@ int32_t int_trunc(long double x);
 /// point, with the sign of (d_m - p) * (d_prev_m - p) in extended precision.
 int32_t first_point_passed_scan(const models::Profile& profile, float d_prev_m, float d_m);
 
-/// How the ride loop finds the segment under the rider and the point passed:
-/// fast (cursors, amortised O(1) per second) or plain (scans from the first
-/// point every second, kept to measure the fast ones against).
-enum class SearchMode { fast, plain };
-
 /// The same search for the ride loop: on a non-decreasing profile a binary
 /// search, with a cursor that makes it amortised O(1) for distances that
 /// grow; on any other profile, or in plain mode, the plain scan. Gives the
@@ -114,22 +107,13 @@ float row_speed_kmh(float v_ms);
 /// and the slope in percent. Writes nothing otherwise. True when it wrote.
 bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search);
 
-/// The ride state at the end of the ride loop.
-struct RideState {
-  float t_s = 1.0f;       // number of the current second; the ride time at the end
-  float d_m = 0.0f;       // distance covered, m
-  float d_prev_m = 0.0f;  // distance at the start of the current second, m
-  float v_ms = 0.0f;      // speed at the end of the current second, m/s
-  float v_prev_ms = 0.0f; // speed at the start of the current second, m/s
-  float slope = 0.0f;     // slope under the rider, rise over run
-  float d_end_m = 0.0f;   // distance at which the ride ends, m
-};
-
 /// Rides the profile (at least two points, last distance above 0) second
 /// by second from rest at power_w, writing walking notices on the screen and
 /// detail rows on unit 40, until the distance reaches the last point. Both
-/// search modes give the same ride to the bit. With a `trace`, every second,
-/// walking second and detail row is also handed to it for the chart.
+/// search modes (for the segment under the rider and the point passed) give
+/// the same ride to the bit. With a `trace`, every second, walking second and
+/// detail row is also handed to it for the chart. A ride that stalls ends the
+/// program with a message (status 1).
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
                      SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr);
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int32_t k_screen = 6;
 constexpr int32_t k_detail_unit = 40;
-constexpr int32_t k_stalled_ride_s = 3600;  // an hour without moving: the ride cannot end
 
 }  // namespace
 
@@ -91,7 +90,7 @@ bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float s
   const auto [h, mi, s] = detail_clock(t_s);
   const auto distance_km = static_cast<float>(static_cast<long double>(d_m) / 1000.0L);
   const auto slope_pct = static_cast<float>(static_cast<long double>(slope) * 100.0L);
-  rt::write_formatted(k_detail_unit, row, {h, mi, s, distance_km, row_speed_kmh(v_ms), slope_pct});
+  rt::write_formatted(k_detail_unit, row, {h, mi, s, distance_km, row_speed_kmh(v_ms), slope_pct}, rt::Overflow::widen);
   return true;
 }
 
@@ -101,63 +100,35 @@ void write_walking_notice(float d_m, float slope) {
   static const rt::Format notice("(5X,'Au km ',F7.3,' pente de ',F4.1,' %','  Pied a terre 4 km/h')");
   const auto distance_km = static_cast<float>(static_cast<long double>(d_m) / 1000.0L);
   const auto slope_pct = static_cast<float>(static_cast<long double>(slope) * 100.0L);
-  rt::write_formatted(k_screen, notice, {distance_km, slope_pct});
+  rt::write_formatted(k_screen, notice, {distance_km, slope_pct}, rt::Overflow::widen);
 }
-
-// The rider walks when the speed update gives a negative speed, and when a
-// start from rest gives exactly 0: staying at rest would repeat the same
-// second for ever. A moving rider whose speed falls to exactly 0 rides on
-// and starts from rest in the next second.
-bool walks(float v_prev_ms, float v_ms) { return v_ms < 0.0f || (v_prev_ms == 0.0f && v_ms == 0.0f); }
 
 }  // namespace
 
-// One pass per second. The speed at the end of the second comes from the
-// speed update at the slope under the rider at its start; the distance
-// advances by the mean of the speeds at the start and at the end of the
-// second (the trapezoid rule over one second), summed in extended precision
-// and stored as a REAL. The ride ends in the first second that reaches the
-// last point; t_s is then the ride time in seconds.
-//
-// Far from the start a REAL distance can no longer take a small step: past
-// 2^22 m (4194 km) a rider crawling at a quarter of a metre per second stays
-// where he is, and the same second would repeat for ever. A ride whose
-// distance has not changed for a whole hour of pedalling is stopped there
-// with a message: such a route is too long to be simulated at this power.
+// The loop's seconds become the report's: a walking notice on the screen for
+// each second walked (with the distance at its start), a detail row when a
+// profile point was passed, and the chart's trace.
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& c, SearchMode mode,
                      chart::RideTrace* trace) {
-  RideState s;
-  s.d_end_m = profile.dist(profile.npts());
-  models::SlopeCursor slope_cursor(profile);
   PassedPointSearch point_search(profile, mode);
-  int32_t still_s = 0;  // seconds in a row in which the distance did not change
-  for (;;) {
-    if (mode == SearchMode::fast) slope_cursor.slope_at(s.slope, s.d_m);
-    else models::slope_at(s.slope, s.d_m, profile);
-    s.v_ms = models::next_speed(s.v_prev_ms, s.slope, c.crr, c.k_air, c.weight_n, power_w);
-    const bool walking = walks(s.v_prev_ms, s.v_ms);
-    if (walking) {
-      write_walking_notice(s.d_m, s.slope);
-      s.v_ms = k_walking_speed_ms;
-    }
-    const long double mean_ms = (static_cast<long double>(s.v_ms) + s.v_prev_ms) * 0.5L;
-    s.d_prev_m = s.d_m;
-    s.d_m = static_cast<float>(s.d_m + mean_ms);
-    const bool row = write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
-    if (trace != nullptr) {
-      if (walking) trace->walking(s.d_prev_m, s.d_m);
-      if (row) trace->detail_row(s.d_m, row_speed_kmh(s.v_ms));
-      trace->second(s.t_s, s.d_m);
-    }
-    s.v_prev_ms = s.v_ms;
-    if (s.d_m >= s.d_end_m) return s;
-    still_s = s.d_m == s.d_prev_m ? still_s + 1 : 0;
-    if (still_s >= k_stalled_ride_s) {
-      rt::write_list(k_screen, {"Attention: parcours trop long pour etre simule a cette puissance"});
-      rt::stop(1);
-    }
-    s.t_s = static_cast<float>(s.t_s + 1.0L);
+  const models::RideOutcome outcome = models::ride_seconds(
+      profile, power_w, c,
+      [&](const models::Second& second) {
+        const RideState& s = second.state;
+        if (second.walking) write_walking_notice(s.d_prev_m, s.slope);
+        const bool row = write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
+        if (trace != nullptr) {
+          if (second.walking) trace->walking(s.d_prev_m, s.d_m);
+          if (row) trace->detail_row(s.d_m, row_speed_kmh(s.v_ms));
+          trace->second(s.t_s, s.d_m);
+        }
+      },
+      mode);
+  if (outcome.end == models::RideEnd::stalled) {
+    rt::write_list(k_screen, {"Attention: parcours trop long pour etre simule a cette puissance"});
+    rt::stop(1);
   }
+  return outcome.state;
 }
 
 }  // namespace ride

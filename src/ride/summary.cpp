@@ -86,16 +86,16 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
 
   for (int k = 0; k < 3; ++k) rt::write_list(k_screen, {});
   rt::write_formatted(k_screen, route, {route_name.view()});
-  rt::write_formatted(k_screen, length, {s.length_km});
-  rt::write_formatted(k_screen, climb, {s.climb_m});
-  rt::write_formatted(k_screen, power, {s.power_w});
-  if (s.rider) rt::write_formatted(k_screen, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2});
-  rt::write_formatted(k_screen, time, {s.time.hours, s.time.minutes});
-  rt::write_formatted(k_screen, energy, {rounded_kj(s.energy_kj)});
-  rt::write_formatted(k_screen, energy_flat, {rounded_kj(s.energy_flat_kj)});
-  rt::write_formatted(k_screen, energy_100km, {rounded_kj(s.energy_100km_kj)});
-  rt::write_formatted(k_screen, difficulty, {s.difficulty_index});
-  rt::write_formatted(k_screen, energy_index, {s.energy_index});
+  rt::write_formatted(k_screen, length, {s.length_km}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, climb, {s.climb_m}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, power, {s.power_w}, rt::Overflow::widen);
+  if (s.rider) rt::write_formatted(k_screen, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, time, {s.time.hours, s.time.minutes}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, energy, {rounded_kj(s.energy_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, energy_flat, {rounded_kj(s.energy_flat_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, energy_100km, {rounded_kj(s.energy_100km_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, difficulty, {s.difficulty_index}, rt::Overflow::widen);
+  rt::write_formatted(k_screen, energy_index, {s.energy_index}, rt::Overflow::widen);
   for (int k = 0; k < 2; ++k) rt::write_list(k_screen, {});
   rt::write_formatted(k_screen, detail, {detail_name.view()});
   if (chart_name != nullptr) rt::write_formatted(k_screen, chart, {chart_name->view()});

@@ -107,7 +107,49 @@ TEST(NextSpeed, NotANumberTakesTheMovingStep) {
 TEST(NextSpeed, MovingStepIsNotLimited) {
   // A strongly negative step and a large positive one are returned as they are.
   EXPECT_LT(speed(0.5f, 1.0f, 0.0f), -9.0f);
-  EXPECT_GT(speed(0.01f, 0.0f, 1000.0f), 1000.0f);
+  EXPECT_GT(speed(1.3f, -0.5f, 1000.0f), 15.0f);
+}
+
+// Below power / weight the driving force would exceed the rider's weight: such
+// a crawl starts from rest, to the bit, instead of a moving step that throws
+// the rider tens of metres per second (0.049 m/s on 21.44 % at 100 W gave
+// 22.8 m/s). At the threshold itself, and above it, the moving step holds.
+TEST(NextSpeed, CrawlBelowPowerOverWeightStartsFromRest) {
+  struct Case {
+    float v_prev_ms, slope, power_w, weight_n;
+    bool from_rest;
+  };
+  const float just_below = std::nextafter(0.125f, 0.0f);
+  const float sixth_above = 1.0f / 6.0f;  // 0.16666667f, just above 1/6
+  const Case cases[] = {
+      {0.049f, 0.2144f, 100.0f, 800.0f, true},
+      {1e-30f, 0.0f, 200.0f, 800.0f, true},
+      {just_below, 0.05f, 100.0f, 800.0f, true},     // 100 / 800 = 0.125 exactly
+      {0.125f, 0.05f, 100.0f, 800.0f, false},        // strictly below only
+      {0.15f, 0.0f, 100.0f, 600.0f, true},           // the rider's own weight counts
+      {0.15f, 0.0f, 100.0f, 800.0f, false},
+      {std::nextafter(sixth_above, 0.0f), 0.0f, 100.0f, 600.0f, true},
+      {sixth_above, 0.0f, 100.0f, 600.0f, false},    // compared in extended precision
+      {0.414f, 0.25f, 100.0f, 800.0f, false},        // the walking example's first speed
+      {11.0f, 0.0f, 10000.0f, 800.0f, true},         // below 12.5 m/s and the 11.03 from rest
+      {11.1f, 0.0f, 10000.0f, 800.0f, false},        // below 12.5 m/s, above the speed from rest
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(models::starts_from_rest(c.v_prev_ms, c.slope, k_crr, c.weight_n, c.power_w), c.from_rest)
+        << c.v_prev_ms;
+    const float got = next_speed(c.v_prev_ms, c.slope, k_crr, k_air, c.weight_n, c.power_w);
+    const float rest = next_speed(0.0f, c.slope, k_crr, k_air, c.weight_n, c.power_w);
+    if (c.from_rest) EXPECT_EQ(bits(got), bits(rest)) << c.v_prev_ms;
+    else EXPECT_NE(bits(got), bits(rest)) << c.v_prev_ms;
+  }
+  EXPECT_GT(speed(0.125f, 0.0f, 100.0f), 9.8f);  // the moving step at the threshold
+
+  // Above 9.81 x weight (7848 W at 800 N) the speed from rest is itself below
+  // power / weight; the rider still reaches the speed that the power holds on
+  // the flat (131 km/h at 10 kW) instead of starting from rest every second.
+  float v = 0.0f;
+  for (int step = 0; step < 120; ++step) v = speed(v, 0.0f, 10000.0f);
+  EXPECT_NEAR(v * 3.6f, flat_speed_kmh(10000.0f), 0.2f);
 }
 
 TEST(NextSpeed, SixHundredSecondsOnTheFlatAt200W) {

@@ -138,6 +138,24 @@ TEST_F(RideStages, WalkingRoute) {
   EXPECT_EQ(out.substr(out.size() - 56), walking_notice("0.200", "25.0"));
 }
 
+// On a climb just too steep for the power, the moving step lands on a crawl
+// (0.049 m/s after 0.461 and 0.921 on 21.44 % at 100 W) whose driving force
+// P / v is twelve times the rider's weight; taken as a moving step it threw
+// the rider up the hill at 82 km/h. Such a crawl starts from rest again, so
+// the ride repeats 0.461, 0.921, 0.049 m/s to the top: no row above 3.4 km/h,
+// no walking, 3 s per 1.43 m (0.255 + 0.691 + 0.485).
+TEST_F(RideStages, CrawlOnASteepClimbStartsAgainFromRest) {
+  open_detail_file();
+  const ride::RideState end = ride::ride_route(profile_of({{0, 0}, {500, 107.2f}, {1000, 214.4f}}), 100, {});
+  EXPECT_GT(end.t_s, 2080.0f);
+  EXPECT_LT(end.t_s, 2110.0f);
+  const std::string rows = file("d.txt");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3);  // the header and two rows
+  for (std::size_t at = rows.find('\n') + 1; at < rows.size(); at = rows.find('\n', at) + 1)
+    EXPECT_LE(std::stof(rows.substr(at + 32, 6)), 3.4f) << rows;
+  EXPECT_EQ(dir_.read("screen"), "");
+}
+
 // A start from rest that gives exactly 0 is a walking second, or the rider
 // would stay at rest for ever: a slope so steep that the speed from rest
 // at 1 W rounds to 0.
@@ -159,7 +177,7 @@ TEST_F(RideStages, StartFromRestAtZeroWalks) {
   // 0.55 m in the first second, 1.1 m in each later one.
   EXPECT_EQ(end.t_s, 92.0f);
   const std::string out = screen();
-  EXPECT_EQ(out.substr(0, 56), walking_notice("0.000", "****"));
+  EXPECT_EQ(out.substr(0, 59), walking_notice("0.000", "20000.0"));  // widened, not asterisks
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 92);
 }
 

@@ -164,12 +164,24 @@ TEST_F(SummaryScreen, RiderLineAfterThePower) {
   }
 }
 
-TEST_F(SummaryScreen, NarrowFieldsShowAsterisks) {
-  ride::Summary s = ride::summarize(profile_of({{0, 0}, {100, 0}}), 10000, 1e6f, 58.8f);
+// A figure too wide for its field is written at the width it needs, with the
+// same decimals, where the field would show asterisks; the others keep their
+// columns.
+TEST_F(SummaryScreen, FiguresTooWideForTheirFieldsWiden) {
+  ride::Summary s = ride::summarize(profile_of({{0, 0}, {1e8f, 2e6f}}), 10000, 4e6f, 58.8f);
   ride::write_summary(s, rt::Text<80>(), rt::Text<50>());
   const std::string out = screen();
-  EXPECT_NE(out.find("     Temps du parcours:          277 heures 46 minutes\n"), std::string::npos);
-  EXPECT_NE(out.find("     Depense energetique:        ****** kJoules\n"), std::string::npos);  // 10^7 kJ
+  // 10^8 m, 2 10^6 m of climb, 4 10^6 s at 10 kW: 4 10^7 kJ; the flat energy
+  // 10 kW x 6122449 s (a REAL) is 61224490 kJ, 61224488 as a REAL.
+  for (const char* line : {"     Kilometrage du parcours:    100000.0\n",
+                           "     Denivele positif:           2000000. m\n",
+                           "     Puissance developpee:       10000. watts\n",
+                           "     Temps du parcours:          1111 heures  6 minutes\n",
+                           "     Depense energetique:        40000000 kJoules\n",
+                           "     Meme kilometrage sur plat:  61224488 kJoules\n",
+                           "     100 km sur le plat:          61224 kJoules\n",
+                           "     Indice depense energetique: 653.33\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
 }
 
 TEST_F(SummaryScreen, ClosingPromptTakesOneValueAndAnEndOfInput) {

@@ -1,0 +1,99 @@
+// The one-second ride loop, free of I/O: the rider starts from rest at the
+// first point and rides the profile second by second to its last point. Each
+// second is handed to an observer, which turns it into what it needs (walking
+// notices, detail rows and the chart for a report; a sum of times for a fit);
+// the arithmetic is the same whoever watches.
+#pragma once
+
+#include <cstdint>
+
+#include "models/models.hpp"
+
+namespace models {
+
+constexpr float k_walking_speed_ms = 1.1f;  // speed of a rider pushing the bike, m/s
+
+/// Coefficients of the ride model, fixed for the whole ride.
+struct Coefficients {
+  float crr = 0.01f;        // rolling resistance, dimensionless
+  float k_air = 0.2f;       // air resistance, N per (m/s)^2
+  float weight_n = 800.0f;  // weight of rider and bike, N
+};
+
+/// How the loop finds the segment under the rider: a cursor (amortised O(1)
+/// per second) or a scan from the first point every second, kept to measure
+/// the cursor against. Both give the same ride to the bit.
+enum class SearchMode { fast, plain };
+
+/// The ride state: during the loop, that of the current second; at its end,
+/// that of the last second.
+struct RideState {
+  float t_s = 1.0f;        // number of the current second; the ride time at the end, s
+  float d_m = 0.0f;        // distance covered, m
+  float d_prev_m = 0.0f;   // distance at the start of the current second, m
+  float v_ms = 0.0f;       // speed at the end of the current second, m/s
+  float v_prev_ms = 0.0f;  // speed at the start of the current second, m/s
+  float slope = 0.0f;      // slope under the rider at the start of the second, rise over run
+  float d_end_m = 0.0f;    // distance at which the ride ends, m
+};
+
+/// One second as the observer sees it, after its distance step: `state`
+/// holds t_s (the time at its end), d_prev_m and d_m (the distances at its
+/// start and end), v_ms (the speed at its end, 1.1 m/s when walked) and the
+/// slope used; v_prev_ms is still the speed at its start.
+struct Second {
+  const RideState& state;
+  bool walking;  // the rider pushed the bike in this second
+};
+
+/// How the ride ended: at the last point, or stalled: the distance did not
+/// change for an hour of pedalling (far from the start a REAL distance can no
+/// longer take a crawling rider's small steps), so it would never end.
+enum class RideEnd { arrived, stalled };
+
+struct RideOutcome {
+  RideState state;
+  RideEnd end;
+};
+
+/// True when a second that began at v_prev_ms on `slope` and ended at v_ms
+/// was walked: the speed update gave a negative speed, or a second that
+/// started from rest (see starts_from_rest) ended at exactly 0, which would
+/// repeat for ever. A moving rider whose speed falls to exactly 0 rides on.
+inline bool walks(float v_prev_ms, float v_ms, float slope, const Coefficients& c, float power_w) {
+  return v_ms < 0.0f || (v_ms == 0.0f && starts_from_rest(v_prev_ms, slope, c.crr, c.weight_n, power_w));
+}
+
+/// Rides `profile` (at least two points, last distance above 0) from rest at
+/// power_w. Each second: the slope under the rider at its start, the speed
+/// update, the walking rule, then the distance step by the mean of the speeds
+/// at the start and at the end of the second (the trapezoid rule), summed in
+/// extended precision and stored as a REAL; then `observe(Second)`. The ride
+/// ends in the first second that reaches the last point.
+template <class Observer>
+RideOutcome ride_seconds(const Profile& profile, float power_w, const Coefficients& c, Observer&& observe,
+                         SearchMode mode = SearchMode::fast) {
+  constexpr int32_t k_stalled_ride_s = 3600;  // an hour without moving: the ride cannot end
+  RideState s;
+  s.d_end_m = profile.dist(profile.npts());
+  SlopeCursor slope_cursor(profile);
+  int32_t still_s = 0;  // seconds in a row in which the distance did not change
+  for (;;) {
+    if (mode == SearchMode::fast) slope_cursor.slope_at(s.slope, s.d_m);
+    else slope_at(s.slope, s.d_m, profile);
+    s.v_ms = next_speed(s.v_prev_ms, s.slope, c.crr, c.k_air, c.weight_n, power_w);
+    const bool walking = walks(s.v_prev_ms, s.v_ms, s.slope, c, power_w);
+    if (walking) s.v_ms = k_walking_speed_ms;
+    const long double mean_ms = (static_cast<long double>(s.v_ms) + s.v_prev_ms) * 0.5L;
+    s.d_prev_m = s.d_m;
+    s.d_m = static_cast<float>(s.d_m + mean_ms);
+    observe(Second{s, walking});
+    s.v_prev_ms = s.v_ms;
+    if (s.d_m >= s.d_end_m) return {s, RideEnd::arrived};
+    still_s = s.d_m == s.d_prev_m ? still_s + 1 : 0;
+    if (still_s >= k_stalled_ride_s) return {s, RideEnd::stalled};
+    s.t_s = static_cast<float>(s.t_s + 1.0L);
+  }
+}
+
+}  // namespace models

@@ -2,6 +2,11 @@
 // route-planning service (one element per line): it finds fixed texts in the
 // first 80 columns of each line and cuts the values out by position. A file
 // that it cannot take whole is read again by the XML reader.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "route_import/gpx_time.hpp"
 #include "route_import/import_phases.hpp"
 #include "route_import/track_point.hpp"
 #include "runtime/format.hpp"
@@ -56,12 +61,22 @@ void take_elevation(const rt::Text<80>& line, TrackPoint& point) {
   point.ele_text = line.sub(e + 5, f - 1);
 }
 
+// The time of the point written last, from a line after it that holds
+// "<time>" and "</time>"; only its first such line counts.
+void take_time(const rt::Text<80>& line, int32_t ntrk, std::vector<double>& times) {
+  const int32_t t = line.index("<time>");
+  const int32_t u = line.index("</time>");
+  if (t == 0 || u == 0 || times.size() != static_cast<std::size_t>(ntrk) || !std::isnan(times.back())) return;
+  times.back() = parse_gpx_time(line.sub(t + 6, u - 1)).value_or(std::numeric_limits<double>::quiet_NaN());
+}
+
 }  // namespace
 
-ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk) {
+ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<double>* times) {
   static const rt::Format track_format("(A9,3X,A9,3X,A7)");
   RouteReader reader;
   ntrk = 0;
+  if (times != nullptr) times->clear();
 
   // Everything before the first line holding <trk> is skipped ("<trkseg>"
   // and "<trkpt" do not hold it).
@@ -85,7 +100,10 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk) {
     const rt::Text<80>& line = reader.line();
     if (line.index("</trk>") != 0) return track_end();
     const int32_t a = line.index("lat");
-    if (a == 0) continue;
+    if (a == 0) {
+      if (times != nullptr && ntrk > 0) take_time(line, ntrk, *times);
+      continue;
+    }
     if (line.index("<ele>") != 0) return ScanOutcome::reread;
     take_position(line, a, point);
     if (!reader.next(ntrk)) return track_end();  // a point without its elevation line is lost
@@ -95,18 +113,22 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk) {
     ++ntrk;
     rt::write_formatted(k_track_unit, track_format,
                         {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
+    if (times != nullptr) {
+      times->push_back(std::numeric_limits<double>::quiet_NaN());
+      take_time(reader.line(), ntrk, *times);  // a time on the elevation's line
+    }
   }
 }
 
-TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name) {
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times) {
   TrackImport track;
-  if (scan_lines(route_name, track.ntrk) == ScanOutcome::stands) return track;
+  if (scan_lines(route_name, track.ntrk, times) == ScanOutcome::stands) return track;
   // Nothing of the line scan is kept: the file is read again from its start
   // and the track file rewritten from its first record.
   route_name = "";
   rt::rewind(k_route_unit);
   rt::rewind(k_track_unit);
-  return read_track_xml(route_name, gpx_name);
+  return read_track_xml(route_name, gpx_name, times);
 }
 
 }  // namespace route_import

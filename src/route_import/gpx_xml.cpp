@@ -30,6 +30,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <span>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "models/models.hpp"
+#include "route_import/gpx_time.hpp"
 #include "route_import/import_phases.hpp"
 #include "route_import/track_point.hpp"
 #include "runtime/format.hpp"
@@ -52,10 +54,11 @@ constexpr std::size_t k_parser_memory = 16u << 20;  // the parser's own memory, 
 constexpr std::size_t k_max_number_text = 256;      // longest number text taken, bytes
 constexpr std::size_t k_max_name_text = 512;        // bytes of a name kept after its leading blanks
 constexpr std::size_t k_name_bytes = 80;            // bytes of the name kept in the end
+constexpr std::size_t k_max_time_text = 64;         // longest time text read, bytes
 constexpr int k_max_depth = 8;                      // deeper elements are none of ours
 constexpr char k_ns_separator = '\n';               // between namespace and local name
 
-enum class Kind { other, gpx, trk, trkseg, trkpt, rte, rtept, ele, name };
+enum class Kind { other, gpx, trk, trkseg, trkpt, rte, rtept, ele, time, name };
 
 // ---------------------------------------------------------------------------
 // The parser's memory: every block carries its size, and the total is kept
@@ -159,8 +162,9 @@ Kind kind_of(const XML_Char* qualified) {
     std::string_view name;
     Kind kind;
   };
-  static constexpr std::array<Entry, 8> k_names = {{{"trkpt", Kind::trkpt},
+  static constexpr std::array<Entry, 9> k_names = {{{"trkpt", Kind::trkpt},
                                                     {"ele", Kind::ele},
+                                                    {"time", Kind::time},
                                                     {"trkseg", Kind::trkseg},
                                                     {"trk", Kind::trk},
                                                     {"rtept", Kind::rtept},
@@ -287,9 +291,11 @@ struct Event {
   bool has_lat = false;
   bool has_lon = false;
   bool has_ele = false;   // an ele element that holds more than white space
+  bool has_time = false;  // a time element, read only when times are asked for
   bool overflow = false;  // a text longer than any number
   XML_Index start = 0;    // byte offset of the point's start tag
   Piece lat, lon, ele;    // a name event's text is in `lat`
+  Piece time;
 };
 
 struct EventBatch {
@@ -314,7 +320,7 @@ struct EventBatch {
 
 class GpxParser {
  public:
-  explicit GpxParser(EventBatch*& batch) : batch_(batch) {
+  GpxParser(EventBatch*& batch, bool with_times) : batch_(batch), with_times_(with_times) {
     XML_SetUserData(parser_.get(), this);
     XML_SetElementHandler(parser_.get(), on_start, on_end);
     // Character data is asked for only inside the elements whose text is kept.
@@ -368,6 +374,7 @@ class GpxParser {
 
   OwnedParser parser_;
   EventBatch*& batch_;
+  bool with_times_;  // the points' times are read too
   std::exception_ptr failure_;
 
   std::array<Kind, k_max_depth> path_{};
@@ -390,6 +397,9 @@ class GpxParser {
   bool has_lon_ = false;
   bool ele_seen_ = false;
   bool in_ele_ = false;
+  BoundedText time_;
+  bool time_seen_ = false;
+  bool in_time_ = false;
   XML_Index point_start_ = -1;
 };
 
@@ -415,6 +425,7 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
       if (parent_kind != Kind::rte) kind = Kind::other;
       break;
     case Kind::ele:
+    case Kind::time:
       if (parent_kind != Kind::trkpt && parent_kind != Kind::rtept) kind = Kind::other;
       break;
     case Kind::name:
@@ -458,6 +469,14 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
         ele_.clear();
       }
       break;
+    case Kind::time:
+      if (with_times_ && in_chosen_ && point_start_ >= 0 && !time_seen_) {
+        time_seen_ = true;
+        in_time_ = true;
+        read_text(true);
+        time_.clear(false);
+      }
+      break;
     default:
       break;
   }
@@ -478,6 +497,10 @@ void GpxParser::end() {
       if (in_ele_) read_text(false);
       in_ele_ = false;
       break;
+    case Kind::time:
+      if (in_time_) read_text(false);
+      in_time_ = false;
+      break;
     case Kind::trkpt:
     case Kind::rtept:
       if (in_chosen_ && point_start_ >= 0) end_point();
@@ -497,6 +520,7 @@ void GpxParser::end() {
 
 void GpxParser::text(std::string_view s) {
   if (in_ele_) ele_.append(s);
+  if (in_time_) time_.append(s, k_max_time_text);
   if (in_name_) container_name_.append(s, k_max_name_text);
 }
 
@@ -522,7 +546,7 @@ void GpxParser::start_point(const XML_Char** atts) {
   // The line is found only for a point that is refused: asking the parser
   // for it at every point would count the file's lines over and over.
   point_start_ = XML_GetCurrentByteIndex(parser_.get());
-  has_lat_ = has_lon_ = ele_seen_ = in_ele_ = false;
+  has_lat_ = has_lon_ = ele_seen_ = in_ele_ = time_seen_ = in_time_ = false;
   ele_.clear();
   for (const XML_Char** a = atts; *a != nullptr; a += 2) {
     const std::string_view attr(a[0]);
@@ -550,6 +574,9 @@ void GpxParser::end_point() {
   e.lat = batch_->keep(lat_.view());
   e.lon = batch_->keep(lon_.view());
   e.ele = batch_->keep(e.has_ele ? ele_.view() : std::string_view());
+  // A text too long for any time is no time.
+  e.has_time = time_seen_ && !time_.overflow;
+  if (e.has_time) e.time = batch_->keep(time_.text);
   batch_->events.push_back(e);
 }
 
@@ -559,7 +586,10 @@ void GpxParser::end_point() {
 
 class TrackWriter {
  public:
-  TrackWriter(rt::Text<80>& route_name, std::string_view gpx_name) : route_name_(route_name), gpx_name_(gpx_name) {}
+  /// With `times`, the time of every point written goes there, in the order
+  /// of the track file (not a number for a point without a readable one).
+  TrackWriter(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times)
+      : route_name_(route_name), gpx_name_(gpx_name), times_(times) {}
 
   void apply(const EventBatch& batch);
   /// After the last event of a file read whole.
@@ -574,12 +604,13 @@ class TrackWriter {
 
   void choose(Source source);
   void point(const EventBatch& batch, const Event& e);
-  void take_point(const FittedPoint& point, bool has_ele);
+  void take_point(const FittedPoint& point, bool has_ele, double time_s);
   void write_point(const TrackPoint& point);
   void flush_pending(const FittedPoint* next);
 
   rt::Text<80>& route_name_;
   std::string_view gpx_name_;
+  std::vector<double>* times_;
   Source source_ = Source::none;
   XML_Index route_bad_point_ = -1;  // start of the first unreadable point of the route
   TrackImport result_;
@@ -616,6 +647,7 @@ void TrackWriter::choose(Source source) {
     result_ = TrackImport{};
     have_known_ = false;
     pending_.clear();
+    if (times_ != nullptr) times_->clear();
   }
   source_ = source;
   route_name_ = "";
@@ -641,7 +673,9 @@ void TrackWriter::point(const EventBatch& batch, const Event& e) {
     route_bad_point_ = e.start;
     return;
   }
-  take_point(point, e.has_ele);
+  double time_s = std::numeric_limits<double>::quiet_NaN();
+  if (times_ != nullptr && e.has_time) time_s = parse_gpx_time(batch.text(e.time)).value_or(time_s);
+  take_point(point, e.has_ele, time_s);
 }
 
 void TrackWriter::write_point(const TrackPoint& point) {
@@ -650,8 +684,9 @@ void TrackWriter::write_point(const TrackPoint& point) {
                       {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
 }
 
-void TrackWriter::take_point(const FittedPoint& point, bool has_ele) {
+void TrackWriter::take_point(const FittedPoint& point, bool has_ele, double time_s) {
   ++result_.ntrk;
+  if (times_ != nullptr) times_->push_back(time_s);
   if (!has_ele) {
     ++result_.missing_ele;
     pending_.push_back(point);
@@ -713,6 +748,7 @@ TrackImport TrackWriter::finish() {
     result_.no_elevation = true;
     rt::rewind(k_track_unit);
     rt::endfile(k_track_unit);
+    if (times_ != nullptr) times_->clear();
   }
   return result_;
 }
@@ -772,7 +808,7 @@ struct Chunk {
 
 class Pipeline {
  public:
-  Pipeline() {
+  explicit Pipeline(bool with_times) : with_times_(with_times) {
     for (auto& c : chunks_) free_chunks_.push_back(&c);
     for (auto& b : batches_) free_batches_.push_back(&b);
     // The parser's thread takes no signal: the run-time's handlers run on
@@ -806,6 +842,7 @@ class Pipeline {
  private:
   void parse_all();
 
+  bool with_times_;
   static constexpr std::size_t k_pool = 4;
   std::array<Chunk, k_pool> chunks_;
   std::array<EventBatch, k_pool> batches_;
@@ -833,7 +870,7 @@ void Pipeline::parse_all() {
       batch = free_batches_.back();
       free_batches_.pop_back();
     }
-    GpxParser parser(batch);
+    GpxParser parser(batch, with_times_);
     for (;;) {
       Chunk* chunk = nullptr;
       {
@@ -915,12 +952,13 @@ int32_t Pipeline::run(TrackWriter& writer) {
 
 }  // namespace
 
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name) {
-  TrackWriter writer(route_name, gpx_name);
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times) {
+  if (times != nullptr) times->clear();
+  TrackWriter writer(route_name, gpx_name, times);
   int32_t error_line = 0;
   {
     // The parser's thread ends with the pipeline, on every way out.
-    Pipeline pipeline;
+    Pipeline pipeline(times != nullptr);
     error_line = pipeline.run(writer);
   }
   if (error_line != 0) writer.refuse_unreadable(error_line);

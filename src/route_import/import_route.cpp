@@ -129,6 +129,22 @@ int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
   return track.ntrk;
 }
 
+RecordedPoints import_recorded_ride(std::string_view path) {
+  if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
+    const std::string message = "Attention: le fichier " + std::string(path) + " est introuvable.";
+    rt::write_list(6, {message});
+    rt::stop(1);
+  }
+  rt::open_scratch(k_track_unit, "points de la sortie de reference");
+  rt::open_scratch(k_profile_unit, "profil de la sortie de reference");
+  RecordedPoints ride;
+  const TrackImport track = scan_track(ride.name, path, &ride.time_s);
+  build_profile(track, path, {.announce = false, .point_dist_m = &ride.dist_m});
+  rt::close(k_track_unit);
+  rt::close(k_route_unit);
+  return ride;
+}
+
 void abandon_import() {
   rt::endfile(k_track_unit);
   rt::rewind(k_profile_unit);

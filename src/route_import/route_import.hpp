@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "runtime/text.hpp"
 
@@ -41,5 +42,24 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 /// before any file is created, cut or written. Returns the number of track
 /// points, an upper bound of the number of profile records.
 int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name);
+
+/// The track points of a recorded ride, as far as its timing goes: for each
+/// point of the track file, its distance along the profile (as the profile
+/// file holds it) and its time (seconds since 1970, not a number when the
+/// point has no readable time).
+struct RecordedPoints {
+  rt::Text<80> name;          // the track's name, blank when it has none
+  std::vector<float> dist_m;  // one per track point
+  std::vector<double> time_s;
+};
+
+/// Reads the GPX file at `path` (any path) exactly as a route is read, by
+/// the same scan and profile phases, but on units that touch no file: unit
+/// 10 on the file (read only), units 30 and 20 on scratch units; no import
+/// report is written. Leaves the profile on unit 20, rewound for loading.
+/// A missing file, and every refusal of a route's import (unreadable, no
+/// point, no elevation, a bad point), end the program with its message and
+/// status 1, no working file touched.
+RecordedPoints import_recorded_ride(std::string_view path);
 
 }  // namespace route_import

@@ -83,6 +83,15 @@ class FatalError : public std::runtime_error {
 IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches branches = no_branch,
               Access access = Access::read_write);
 
+/// OPEN `unit` on a file of its own that has no name in any folder: written
+/// and read back like any file, it vanishes when the unit is closed, so that
+/// working data touches no file. `name` names it in a diagnostic.
+void open_scratch(int32_t unit, std::string name);
+
+/// CLOSE: writes out the buffered records and disconnects `unit` (nothing
+/// when it is not connected). A failed write is the run-time's diagnostic.
+void close(int32_t unit);
+
 /// REWIND: back to the start, after writing out the buffered records.
 void rewind(int32_t unit);
 

@@ -15,6 +15,7 @@
 // consistent buffers.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,6 +385,34 @@ IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches b
   u.writable = access == Access::read_write;
   u.name = path;
   return IoStatus::ok;
+}
+
+void open_scratch(int32_t unit, std::string name) {
+  ensure_standard_units();
+  if (unit < 0 || unit >= k_unit_count || unit == 5 || unit == 6)
+    throw FatalError("ride_estimate: unite " + std::to_string(unit) + " hors limites");
+  Critical guard;
+  Unit& u = g_units[static_cast<std::size_t>(unit)];
+  if (u.connected) {
+    if (const int err = close_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+  }
+  const int fd = ::memfd_create("ride_estimate", MFD_CLOEXEC);
+  if (fd < 0) fail(unit, name, "ouverture ou creation impossible", errno);
+  u = Unit{};
+  u.connected = true;
+  u.fd = fd;
+  u.own_fd = true;
+  u.writable = true;
+  u.name = std::move(name);
+}
+
+void close(int32_t unit) {
+  ensure_standard_units();
+  if (unit < 0 || unit >= k_unit_count) return;
+  Critical guard;
+  Unit& u = g_units[static_cast<std::size_t>(unit)];
+  if (!u.connected || unit == 5 || unit == 6) return;
+  if (const int err = close_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
 }
 
 void rewind(int32_t unit) {

@@ -97,6 +97,26 @@ TEST_F(Units, WriteThenRewindThenReadBack) {
   EXPECT_EQ(fatal_message([&] { rt::read_list(20, {d, e}); }), "ride_estimate: unite 20 (scratch): fin de fichier");
 }
 
+// A scratch unit is a file like any other for its records, but appears in no
+// folder, and closing it leaves nothing behind.
+TEST_F(Units, AScratchUnitWritesAndReadsBackWithoutAnyFile) {
+  rt::open_scratch(20, "profil de reference");
+  static const rt::Format f("(F12.1,4F8.2)");
+  rt::write_formatted(20, f, {0.0f, 85.0f});
+  rt::write_formatted(20, f, {100.0f, 95.0f, 85.0f, 100.0f, 10.0f});
+  rt::rewind(20);
+  float d = -1, e = -1;
+  ASSERT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::ok);
+  ASSERT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::ok);
+  EXPECT_EQ(d, 100.0f);
+  EXPECT_EQ(e, 95.0f);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+  rt::close(20);
+  EXPECT_THROW(rt::rewind(20), rt::FatalError);  // no longer connected
+  rt::close(20);                                 // closing again does nothing
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
 TEST_F(Units, FormattedTextInputTakesEightyColumns) {
   const std::string long_line(100, 'x');
   dir_.write("r.gpx", "short\n" + long_line + "\n\nlast line without end");

@@ -1,0 +1,113 @@
+// A recorded ride read for its timing: the same scan and profile phases as a
+// route, each point's time and distance handed to the caller, and no file
+// created or changed.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "import_harness.hpp"
+#include "models/models.hpp"
+
+namespace route_import_test {
+namespace {
+
+class RecordedRide : public ImportTest {
+ protected:
+  struct Outcome {
+    int status = k_returned;
+    std::string screen;
+    route_import::RecordedPoints points;
+    std::vector<float> profile_m;  // the distances of the profile left on unit 20
+  };
+
+  Outcome read_ride(const std::string& path) {
+    const int out_fd = ::open("../screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    rt::attach_stream(6, out_fd, "screen", true);
+    Outcome o;
+    try {
+      o.points = route_import::import_recorded_ride(path);
+      for (;;) {
+        float d = 0.0f, e = 0.0f;
+        if (rt::read_list(20, {d, e}, rt::on_end) == rt::IoStatus::end) break;
+        o.profile_m.push_back(d);
+      }
+    } catch (const rt::StopRequest& s) {
+      o.status = s.status;
+    }
+    rt::close_all();
+    ::close(out_fd);
+    o.screen = read("../screen.out");
+    std::filesystem::remove("../screen.out");
+    return o;
+  }
+};
+
+// Four points along a meridian, 0.001 degree (111.1 m) apart; the third
+// stands on the second; the last has a time that cannot be read.
+const char* const k_times[] = {"2020-06-26T17:43:52Z", "2020-06-26T17:44:02Z", "2020-06-26T19:44:12+02:00",
+                               "yesterday"};
+const char* const k_lats[] = {"45.000000", "45.001000", "45.001000", "45.002000"};
+
+std::string planner_layout() {
+  std::string t = "<gpx>\n<trk>\n<name>Sortie du soir</name>\n<trkseg>\n";
+  for (int k = 0; k < 4; ++k)
+    t += std::string("<trkpt lat=\"") + k_lats[k] + "\" lon=\"5.000000\">\n<ele>" + std::to_string(100 + k) +
+         "</ele>\n<time>" + k_times[k] + "</time>\n</trkpt>\n";
+  return t + "</trkseg>\n</trk>\n</gpx>\n";
+}
+
+std::string one_line_lon_first() {
+  std::string t = "<gpx><trk><name>Sortie du soir</name><trkseg>";
+  for (int k = 0; k < 4; ++k)
+    t += std::string("<trkpt lon=\"5.000000\" lat=\"") + k_lats[k] + "\"><time>" + k_times[k] + "</time><ele>" +
+         std::to_string(100 + k) + "</ele></trkpt>";
+  return t + "</trkseg></trk></gpx>";
+}
+
+TEST_F(RecordedRide, EachPointGetsItsTimeAndItsDistanceInEitherReader) {
+  const float step_m = models::great_circle_km(45.0f, 5.0f, 45.001f, 5.0f) * 1000.0f;
+  for (const std::string& gpx : {planner_layout(), one_line_lon_first()}) {
+    write("ride.gpx", gpx);
+    const Outcome o = read_ride("ride.gpx");
+    ASSERT_EQ(o.status, k_returned) << o.screen;
+    EXPECT_EQ(o.screen, "");  // no import report
+    EXPECT_EQ(o.points.name, "Sortie du soir");
+    ASSERT_EQ(o.points.time_s.size(), 4u);
+    EXPECT_EQ(o.points.time_s[0], 1593193432.0);
+    EXPECT_EQ(o.points.time_s[1], 1593193442.0);
+    EXPECT_EQ(o.points.time_s[2], 1593193452.0);
+    EXPECT_TRUE(std::isnan(o.points.time_s[3]));
+    ASSERT_EQ(o.points.dist_m.size(), 4u);
+    EXPECT_EQ(o.points.dist_m[0], 0.0f);
+    EXPECT_EQ(o.points.dist_m[1], 111.0f);  // as the profile record holds it: step_m to 0.1 m
+    EXPECT_NEAR(o.points.dist_m[1], step_m, 0.05f);
+    EXPECT_EQ(o.points.dist_m[2], o.points.dist_m[1]);  // dropped from the profile, same distance
+    EXPECT_EQ(o.points.dist_m[3], 222.1f);
+    // The profile the route would get: the repeated point has no record.
+    EXPECT_EQ(o.profile_m, (std::vector<float>{0.0f, o.points.dist_m[1], o.points.dist_m[3]}));
+    EXPECT_EQ(files(), (std::set<std::string>{"ride.gpx"}));
+  }
+}
+
+TEST_F(RecordedRide, RefusalsEndWithTheirMessageAndTouchNoFile) {
+  struct Case {
+    std::string gpx;  // empty: no file
+    std::string screen;
+  } cases[] = {
+      {"", " Attention: le fichier ride.gpx est introuvable.\n"},
+      {"<gpx><trk><trkseg><trkpt lat=\"45\" lon=\"5\"><time>2020-06-26T17:43:52Z</time></trkpt></trkseg></trk></gpx>",
+       " Attention: le fichier ride.gpx ne donne pas l'altitude des points\n"},
+      {"<gpx><trk>", " Attention: le fichier ride.gpx n'est pas un fichier GPX lisible (ligne 1)\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("ride.gpx");
+    if (!c.gpx.empty()) write("ride.gpx", c.gpx);
+    const Outcome o = read_ride("ride.gpx");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.screen, c.screen);
+    EXPECT_EQ(files().size(), c.gpx.empty() ? 0u : 1u);
+  }
+}
+
+}  // namespace
+}  // namespace route_import_test

@@ -2,8 +2,15 @@
 // route-planning service (one element per line): it finds fixed texts in the
 // first 80 columns of each line and cuts the values out by position. A file
 // that it cannot take whole is read again by the XML reader.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "route_import/gpx_time.hpp"
@@ -36,14 +43,106 @@ class RouteReader {
   rt::Text<80> line_;
 };
 
+// Whether XML allows the code point as a character of a document.
+bool is_xml_char(uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+void append_utf8(std::string& out, uint32_t cp) {
+  const auto byte = [&out](uint32_t b) { out.push_back(static_cast<char>(b)); };
+  if (cp < 0x80) {
+    byte(cp);
+  } else if (cp < 0x800) {
+    byte(0xC0 | (cp >> 6));
+    byte(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    byte(0xE0 | (cp >> 12));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  } else {
+    byte(0xF0 | (cp >> 18));
+    byte(0x80 | ((cp >> 12) & 0x3F));
+    byte(0x80 | ((cp >> 6) & 0x3F));
+    byte(0x80 | (cp & 0x3F));
+  }
+}
+
+// The value of `c` as a digit in base 10 (or 16 when `hex`), or -1.
+int digit_value(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code point of a character reference's body ("#233", "#x5d"), or
+// nothing when the body is not one: digits of its base only, at least one.
+std::optional<uint32_t> character_reference(std::string_view body) {
+  if (body.size() < 2 || body[0] != '#') return std::nullopt;
+  const bool hex = body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty()) return std::nullopt;
+  constexpr uint32_t k_beyond_unicode = 0x110000;
+  uint32_t cp = 0;
+  for (const char c : digits) {
+    const int d = digit_value(c, hex);
+    if (d < 0) return std::nullopt;
+    cp = std::min(cp * (hex ? 16U : 10U) + static_cast<uint32_t>(d), k_beyond_unicode);  // never wraps
+  }
+  return cp;
+}
+
+// Appends what the reference "&body;" stands for and returns true, or
+// returns false when it is not a valid one (unknown entity, a code point
+// that XML does not allow).
+bool append_reference(std::string& out, std::string_view body) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> k_entities = {
+      {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
+  for (const auto& [name, c] : k_entities) {
+    if (body == name) {
+      out.push_back(c);
+      return true;
+    }
+  }
+  const std::optional<uint32_t> cp = character_reference(body);
+  if (!cp || !is_xml_char(*cp)) return false;
+  append_utf8(out, *cp);
+  return true;
+}
+
+// The text of XML character data: the five predefined entities and the
+// character references (decimal or hexadecimal, written as UTF-8) replaced
+// by what they stand for; anything else, an invalid reference included, as
+// it stands. Never longer than `raw`.
+std::string decode_references(std::string_view raw) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const std::size_t amp = raw.find('&', i);
+    out.append(raw.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
+    if (amp == std::string_view::npos) break;
+    const std::size_t semicolon = raw.find(';', amp + 1);
+    if (semicolon != std::string_view::npos && append_reference(out, raw.substr(amp + 1, semicolon - amp - 1))) {
+      i = semicolon + 1;
+    } else {
+      out.push_back('&');
+      i = amp + 1;
+    }
+  }
+  return out;
+}
+
 // The track's name: the text between "<name>" and "</name>", with the
-// ISO 8859-1 letters e-acute and e-grave turned into a plain e.
+// ISO 8859-1 letters e-acute and e-grave turned into a plain e, then its
+// entities and character references decoded.
 void take_route_name(const rt::Text<80>& line, rt::Text<80>& route_name) {
   const int32_t p = line.index("<name>");
   const int32_t q = line.index("</name>");
   route_name = line.sub(p + 6, q - 1);
   for (char& c : route_name.chars())
     if (c == '\xE9' || c == '\xE8') c = 'e';
+  route_name = decode_references(route_name.view());
 }
 
 // The latitude between lat=" and the quote before lon=", the longitude

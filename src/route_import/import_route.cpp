@@ -135,8 +135,8 @@ RecordedPoints import_recorded_ride(std::string_view path) {
     rt::write_list(6, {message});
     rt::stop(1);
   }
-  rt::open_scratch(k_track_unit, "points de la sortie de reference");
-  rt::open_scratch(k_profile_unit, "profil de la sortie de reference");
+  rt::open_scratch(k_track_unit, "fichier temporaire des points de la sortie de reference");
+  rt::open_scratch(k_profile_unit, "fichier temporaire du profil de la sortie de reference");
   RecordedPoints ride;
   const TrackImport track = scan_track(ride.name, path, &ride.time_s);
   build_profile(track, path, {.announce = false, .point_dist_m = &ride.dist_m});

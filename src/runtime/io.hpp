@@ -7,6 +7,11 @@
 // and run_program() reports it). Writes are buffered; a failed or short write
 // is a FatalError too.
 //
+// A diagnostic is one line in the program's French for the user: it names
+// the file (or the input, or the screen) and the cause, never a unit number:
+//   ride_estimate: fichier scratch: ouverture ou creation impossible (permission refusee)
+//   ride_estimate: la saisie s'est terminee avant la reponse
+//
 // The file rule: a record written becomes the last record of its file. The
 // first WRITE after an OPEN, a REWIND or a READ removes whatever follows its
 // position before anything reaches the file, so that at every moment, even
@@ -77,6 +82,12 @@ class FatalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The cause of the system error `err` as a diagnostic gives it: in French
+/// for the usual causes (permission, disk full, read-only disk, missing
+/// folder, quota, input/output error, a directory...), the system's own
+/// text for the rest.
+std::string system_cause(int err);
+
 /// OPEN `unit` on the file named by `name` without its trailing blanks. The
 /// file is positioned at its start and never emptied. A failure (missing file
 /// for old, existing file for new, a directory, no permission) is an error.
@@ -85,8 +96,8 @@ IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches b
 
 /// OPEN `unit` on a file of its own that has no name in any folder: written
 /// and read back like any file, it vanishes when the unit is closed, so that
-/// working data touches no file. `name` names it in a diagnostic.
-void open_scratch(int32_t unit, std::string name);
+/// working data touches no file. `label` names it in a diagnostic.
+void open_scratch(int32_t unit, std::string label);
 
 /// CLOSE: writes out the buffered records and disconnects `unit` (nothing
 /// when it is not connected). A failed write is the run-time's diagnostic.
@@ -135,9 +146,10 @@ IoStatus read_list(int32_t unit, InList items, Branches branches = no_branch);
 IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Branches branches = no_branch);
 
 /// Connects `unit` to an open descriptor read or written in sequence
-/// (the standard units are attached this way to descriptors 0 and 1). The
-/// descriptor stays open when the unit is closed.
-void attach_stream(int32_t unit, int fd, std::string name, bool writable);
+/// (the standard units are attached this way to descriptors 0 and 1, as
+/// "saisie" and "ecran"); `label` names it in diagnostics. The descriptor
+/// stays open when the unit is closed.
+void attach_stream(int32_t unit, int fd, std::string label, bool writable);
 
 /// STOP: ends the program with `status` after closing every unit.
 [[noreturn]] void stop(int status = 0);

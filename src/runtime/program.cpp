@@ -26,7 +26,10 @@ int run_program(const std::function<void()>& body) {
   } catch (const std::system_error& e) {
     // The system refused a resource (a thread, say): the same end as any
     // other failure of the run-time, never an abort.
-    diagnostic = "ride_estimate: ressource du systeme indisponible (" + e.code().message() + ")";
+    const std::error_code& code = e.code();
+    const bool system_code = code.category() == std::generic_category() || code.category() == std::system_category();
+    diagnostic = "ride_estimate: ressource du systeme indisponible (" +
+                 (system_code ? system_cause(code.value()) : code.message()) + ")";
     status = 2;
   }
   const std::string close_error = close_all();

@@ -44,7 +44,7 @@ struct Unit {
   bool sequential = false;   // a stream or device: read()/write(), no cutting
   bool writable = false;
   bool flush_each_record = false;
-  std::string name;
+  std::string label;  // what a diagnostic calls it: "fichier NAME", "saisie", "ecran"
 
   int64_t base = 0;  // file position of the start of the current buffer
   enum class Mode { idle, reading, writing } mode = Mode::idle;
@@ -141,17 +141,32 @@ class Critical {
   Critical& operator=(const Critical&) = delete;
 };
 
-std::string unit_label(int32_t unit, const std::string& name) {
-  return "ride_estimate: unite " + std::to_string(unit) + " (" + name + "): ";
+constexpr int32_t k_keyboard_unit = 5;
+constexpr int32_t k_screen_unit = 6;
+
+std::string file_label(std::string_view path) { return "fichier " + std::string(path); }
+
+// One line for the user: what failed, on which file or stream, and why.
+std::string diagnostic(std::string_view label, std::string_view what, int err = 0) {
+  std::string msg = "ride_estimate: ";
+  msg += label;
+  msg += ": ";
+  msg += what;
+  if (err != 0) msg += " (" + system_cause(err) + ")";
+  return msg;
 }
 
-[[noreturn]] void fail(int32_t unit, const std::string& name, const std::string& cause, int err = 0) {
-  std::string msg = unit_label(unit, name) + cause;
-  if (err != 0) msg += " (" + std::string(std::strerror(err)) + ")";
-  throw FatalError(msg);
+[[noreturn]] void fail(std::string_view label, std::string_view what, int err = 0) {
+  throw FatalError(diagnostic(label, what, err));
 }
 
-void attach(int32_t unit, int fd, std::string name, bool writable) {
+// A unit that the code uses wrongly: never the user's doing, so the line
+// says so and gives the unit's number for the developer.
+[[noreturn]] void internal_error(int32_t unit, std::string_view what) {
+  throw FatalError("ride_estimate: erreur interne (unite " + std::to_string(unit) + " " + std::string(what) + ")");
+}
+
+void attach(int32_t unit, int fd, std::string label, bool writable) {
   Unit& u = g_units[static_cast<std::size_t>(unit)];
   u = Unit{};
   u.connected = true;
@@ -160,28 +175,28 @@ void attach(int32_t unit, int fd, std::string name, bool writable) {
   u.sequential = true;
   u.writable = writable;
   u.flush_each_record = writable && ::isatty(fd) == 1;
-  u.name = std::move(name);
+  u.label = std::move(label);
 }
 
 void ensure_standard_units() {
   if (g_standard_ready) return;
   g_standard_ready = true;
-  attach(5, 0, "entree standard", false);
-  attach(6, 1, "sortie standard", true);
+  attach(k_keyboard_unit, 0, "saisie", false);
+  attach(k_screen_unit, 1, "ecran", true);
 }
 
 Unit& unit_for(int32_t unit) {
   ensure_standard_units();
-  if (unit < 0 || unit >= k_unit_count) throw FatalError("ride_estimate: unite " + std::to_string(unit) + " hors limites");
+  if (unit < 0 || unit >= k_unit_count) internal_error(unit, "hors limites");
   Unit& u = g_units[static_cast<std::size_t>(unit)];
-  if (!u.connected) throw FatalError("ride_estimate: unite " + std::to_string(unit) + " non connectee");
+  if (!u.connected) internal_error(unit, "non connectee");
   return u;
 }
 
-void begin_read(int32_t unit, Unit& u) {
+void begin_read(Unit& u) {
   if (u.mode == Unit::Mode::writing) {
     Critical guard;
-    if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+    if (const int err = flush_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   }
   if (u.mode != Unit::Mode::reading) {
     if (!u.rbuf) u.rbuf = std::make_unique<char[]>(k_buffer_size);
@@ -280,7 +295,7 @@ bool read_record(Unit& u, std::string& spill, std::string_view& line, std::size_
 template <typename Edit>
 void write_record(int32_t unit, const Edit& edit) {
   Unit& u = unit_for(unit);
-  if (!u.writable) fail(unit, u.name, "ecriture impossible", EBADF);
+  if (!u.writable) fail(u.label, "ecriture impossible", EBADF);
   Critical guard;
   const std::size_t start = u.wbuf.size();
   try {
@@ -298,29 +313,34 @@ void write_record(int32_t unit, const Edit& edit) {
     if (!u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.base)) != 0) {
       const int err = errno;
       u.wbuf.resize(start);
-      fail(unit, u.name, "ecriture impossible", err);
+      fail(u.label, "ecriture impossible", err);
     }
     u.mode = Unit::Mode::writing;
   }
   if (u.flush_each_record || u.wbuf.size() >= k_buffer_size) {
-    if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+    if (const int err = flush_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   }
 }
 
 IoStatus take_branch(int32_t unit, const Unit& u, IoStatus status, Branches branches) {
-  if (status == IoStatus::end && !branches.end) fail(unit, u.name, "fin de fichier");
+  if (status == IoStatus::end && !branches.end) {
+    // The user closed the input (Ctrl-D) while a question waited.
+    if (unit == k_keyboard_unit) throw FatalError("ride_estimate: la saisie s'est terminee avant la reponse");
+    fail(u.label, "fin de fichier inattendue");
+  }
   if (status == IoStatus::error && !branches.err) {
-    if (u.read_errno != 0) fail(unit, u.name, "lecture impossible", u.read_errno);
-    fail(unit, u.name, "valeur illisible");
+    if (u.read_errno != 0) fail(u.label, "lecture impossible", u.read_errno);
+    fail(u.label, "valeur illisible");
   }
   return status;
 }
 
 void prepare_keyboard_read(int32_t unit) {
   // The screen shows every question before the keyboard is read.
-  if (unit == 5 && g_units[6].connected) {
+  if (unit == k_keyboard_unit && g_units[k_screen_unit].connected) {
     Critical guard;
-    if (const int err = flush_unit(g_units[6]); err != 0) fail(6, g_units[6].name, "ecriture impossible", err);
+    Unit& screen = g_units[k_screen_unit];
+    if (const int err = flush_unit(screen); err != 0) fail(screen.label, "ecriture impossible", err);
   }
 }
 
@@ -336,24 +356,24 @@ int why_existing_unusable(const std::string& path) {
 
 }  // namespace
 
-void attach_stream(int32_t unit, int fd, std::string name, bool writable) {
+void attach_stream(int32_t unit, int fd, std::string label, bool writable) {
   ensure_standard_units();
   Critical guard;
   Unit& u = g_units[static_cast<std::size_t>(unit)];
   if (u.connected) close_unit(u);
-  attach(unit, fd, std::move(name), writable);
+  attach(unit, fd, std::move(label), writable);
 }
 
 IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches branches, Access access) {
   ensure_standard_units();
-  if (unit < 0 || unit >= k_unit_count || unit == 5 || unit == 6)
-    throw FatalError("ride_estimate: unite " + std::to_string(unit) + " hors limites");
+  if (unit < 0 || unit >= k_unit_count || unit == k_keyboard_unit || unit == k_screen_unit)
+    internal_error(unit, "hors limites");
   const std::size_t len = name.find_last_not_of(' ');
   const std::string path(name.substr(0, len == std::string_view::npos ? 0 : len + 1));
   Critical guard;
   Unit& u = g_units[static_cast<std::size_t>(unit)];
   if (u.connected) {
-    if (const int err = close_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+    if (const int err = close_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   }
   int flags = O_CLOEXEC | (access == Access::read_only ? O_RDONLY : O_RDWR);
   if (status == OpenStatus::new_file) flags |= O_CREAT | O_EXCL;
@@ -375,7 +395,10 @@ IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches b
   }
   if (fd < 0) {
     if (branches.err) return IoStatus::error;
-    fail(unit, path, "ouverture ou creation impossible", err);
+    // A file that must exist and does not: the file is the cause, not a
+    // folder of its path.
+    if (err == ENOENT && status == OpenStatus::old) fail(file_label(path), "introuvable");
+    fail(file_label(path), "ouverture ou creation impossible", err);
   }
   u = Unit{};
   u.connected = true;
@@ -383,27 +406,27 @@ IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches b
   u.own_fd = true;
   u.sequential = !S_ISREG(st.st_mode);
   u.writable = access == Access::read_write;
-  u.name = path;
+  u.label = file_label(path);
   return IoStatus::ok;
 }
 
-void open_scratch(int32_t unit, std::string name) {
+void open_scratch(int32_t unit, std::string label) {
   ensure_standard_units();
   if (unit < 0 || unit >= k_unit_count || unit == 5 || unit == 6)
-    throw FatalError("ride_estimate: unite " + std::to_string(unit) + " hors limites");
+    internal_error(unit, "hors limites");
   Critical guard;
   Unit& u = g_units[static_cast<std::size_t>(unit)];
   if (u.connected) {
-    if (const int err = close_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+    if (const int err = close_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   }
   const int fd = ::memfd_create("ride_estimate", MFD_CLOEXEC);
-  if (fd < 0) fail(unit, name, "ouverture ou creation impossible", errno);
+  if (fd < 0) fail(label, "ouverture ou creation impossible", errno);
   u = Unit{};
   u.connected = true;
   u.fd = fd;
   u.own_fd = true;
   u.writable = true;
-  u.name = std::move(name);
+  u.label = std::move(label);
 }
 
 void close(int32_t unit) {
@@ -412,13 +435,13 @@ void close(int32_t unit) {
   Critical guard;
   Unit& u = g_units[static_cast<std::size_t>(unit)];
   if (!u.connected || unit == 5 || unit == 6) return;
-  if (const int err = close_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+  if (const int err = close_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
 }
 
 void rewind(int32_t unit) {
   Unit& u = unit_for(unit);
   Critical guard;
-  if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+  if (const int err = flush_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   u.mode = Unit::Mode::idle;
   u.base = 0;
   u.rcur = u.rlen = 0;
@@ -430,12 +453,11 @@ void rewind(int32_t unit) {
 void endfile(int32_t unit) {
   Unit& u = unit_for(unit);
   Critical guard;
-  if (const int err = flush_unit(u); err != 0) fail(unit, u.name, "ecriture impossible", err);
+  if (const int err = flush_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
   if (u.mode == Unit::Mode::reading) u.base += static_cast<int64_t>(u.rcur);
   u.mode = Unit::Mode::idle;
   u.rcur = u.rlen = 0;
-  if (!u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.base)) != 0)
-    fail(unit, u.name, "ecriture impossible", errno);
+  if (!u.sequential && ::ftruncate(u.fd, static_cast<off_t>(u.base)) != 0) fail(u.label, "ecriture impossible", errno);
 }
 
 void write_formatted(int32_t unit, const Format& format, OutList items, Overflow overflow) {
@@ -454,7 +476,7 @@ void write_list(int32_t unit, OutList items) {
 IoStatus read_formatted(int32_t unit, const Format& format, InList items, Branches branches) {
   Unit& u = unit_for(unit);
   prepare_keyboard_read(unit);
-  begin_read(unit, u);
+  begin_read(u);
   const std::span<const int32_t> widths = format.input_widths();
   std::size_t keep = 0;  // columns the items take
   std::size_t k = 0;
@@ -488,7 +510,7 @@ IoStatus read_formatted(int32_t unit, const Format& format, InList items, Branch
 IoStatus read_list(int32_t unit, InList items, Branches branches) {
   Unit& u = unit_for(unit);
   prepare_keyboard_read(unit);
-  begin_read(unit, u);
+  begin_read(u);
   if (u.eof) return take_branch(unit, u, u.read_errno != 0 ? IoStatus::error : IoStatus::end, branches);
   // A whole record in the buffer, of plain numbers only: read at once.
   if (u.rcur < u.rlen) {
@@ -519,7 +541,7 @@ IoStatus read_list(int32_t unit, InList items, Branches branches) {
 IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Branches branches) {
   Unit& u = unit_for(unit);
   prepare_keyboard_read(unit);
-  begin_read(unit, u);
+  begin_read(u);
   count = 0;
   if (buffer.empty()) return IoStatus::ok;
   if (u.rcur < u.rlen) {
@@ -561,13 +583,12 @@ void stop(int status) { throw StopRequest{status}; }
 std::string close_all() noexcept {
   Critical guard;
   std::string first_error;
-  for (std::size_t k = 0; k < g_units.size(); ++k) {
-    Unit& u = g_units[k];
+  for (Unit& u : g_units) {
     if (!u.connected) continue;
     const int err = close_unit(u);
     if (err != 0 && first_error.empty()) {
       try {
-        first_error = unit_label(static_cast<int32_t>(k), u.name) + "ecriture impossible (" + std::strerror(err) + ")";
+        first_error = diagnostic(u.label, "ecriture impossible", err);
       } catch (...) {
         first_error = "ride_estimate: ecriture impossible";
       }

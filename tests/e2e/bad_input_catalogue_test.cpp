@@ -6,6 +6,7 @@
 // file's tail), and everything else, the route file first, is byte for byte
 // as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -143,7 +144,7 @@ std::string flat_report(const std::string& detail_name) {
 
 const std::string k_flat_ride = k_question + import_report(2) + k_power_prompt + flat_report("parcours.txt");
 
-const std::string k_end_of_keyboard = "ride_estimate: unite 5 (entree standard): fin de fichier\n";
+const std::string k_end_of_keyboard = "ride_estimate: la saisie s'est terminee avant la reponse\n";
 
 // ---------------------------------------------------------------- directory
 
@@ -405,14 +406,14 @@ std::vector<Case> catalogue() {
        {{"parcours.gpx", k_flat}, directory("parcours.trk"), stale_working_files()[1], stale_working_files()[2]},
        "parcours\n",
        k_question,
-       "ride_estimate: unite 30 (parcours.trk): ouverture ou creation impossible (Is a directory)\n",
+       "ride_estimate: fichier parcours.trk: ouverture ou creation impossible (c'est un dossier)\n",
        2,
        {}},
       {"directory where the profile file should be",
        {{"parcours.gpx", k_flat}, directory("scratch"), stale_working_files()[0], stale_working_files()[1]},
        "parcours\n",
        k_question,
-       "ride_estimate: unite 20 (scratch): ouverture ou creation impossible (Is a directory)\n",
+       "ride_estimate: fichier scratch: ouverture ou creation impossible (c'est un dossier)\n",
        2,
        {}},
       {"detail file a link to /dev/full",
@@ -422,7 +423,7 @@ std::vector<Case> catalogue() {
         stale_working_files()[2]},
        "parcours\n200\nq\n",
        k_flat_ride,
-       "ride_estimate: unite 40 (parcours.txt): ecriture impossible (No space left on device)\n",
+       "ride_estimate: fichier parcours.txt: ecriture impossible (disque plein)\n",
        2,
        {{"parcours.trk", k_flat_track}, {"scratch", k_flat_profile}}},
 
@@ -486,6 +487,29 @@ TEST(BadInputCatalogue, EveryCaseGetsItsAnswerAndLeavesNoStaleData) {
     EXPECT_EQ(r.err, c.error);
     expect_directory(dir, c);
   }
+}
+
+// A folder where nothing can be written: the profile file, the first
+// working file, cannot be created, and nothing there changes. Root writes in
+// any folder, so the case says nothing for it.
+TEST(BadInputCatalogue, FolderWithoutWritePermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+  const Case c{"folder without write permission",
+               {{"parcours.gpx", k_flat}},
+               "parcours\n",
+               k_question,
+               "ride_estimate: fichier scratch: ouverture ou creation impossible (permission refusee)\n",
+               2,
+               {}};
+  TempDir dir;
+  create(dir, c.before[0]);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  const test_support::RunResult r = test_support::run_program(RIDE_ESTIMATE_PATH, dir.path(), c.keyboard);
+  fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.screen);
+  EXPECT_EQ(r.err, c.error);
+  expect_directory(dir, c);
 }
 
 }  // namespace

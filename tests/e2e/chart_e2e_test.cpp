@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -293,15 +291,14 @@ TEST(ChartOption, ChangesNothingButOneLineAndTheChart) {
 }
 
 // A chart that cannot be written: the whole report, then the run-time's
-// diagnostic naming the unit, the file and the cause.
+// diagnostic naming the file and the cause.
 TEST(ChartOption, UnwritableChartEndsWithTheDiagnosticAfterTheReport) {
   TempDir dir;
   dir.write("mur.gpx", wall_route());
   std::filesystem::create_directory(dir / "mur.svg");
   const auto r = run(dir, "mur\n100\nq\n", {"--chart"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "ride_estimate: unite 50 (mur.svg): ouverture ou creation impossible (" +
-                       std::string(std::strerror(EISDIR)) + ")\n");
+  EXPECT_EQ(r.err, "ride_estimate: fichier mur.svg: ouverture ou creation impossible (c'est un dossier)\n");
   const std::string tail = "     Le profil du parcours se trouve sur le fichier: mur.svg" + std::string(43, ' ') +
                            "\n" +
                            "     Pour quitter, taper sur une touche quelconque et envoyer\n"

@@ -181,8 +181,7 @@ TEST(RideEndToEnd, EndOfInputAtThePowerPromptIsADiagnostic) {
   const auto r = run(dir, "plat\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, opening(2) + k_power_prompt);
-  EXPECT_EQ(r.err.rfind("ride_estimate: unite 5 ", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.back(), '\n');
+  EXPECT_EQ(r.err, "ride_estimate: la saisie s'est terminee avant la reponse\n");
 }
 
 // The closing prompt waits over blank lines for a value; an end of input

@@ -83,6 +83,38 @@ TEST_F(ImportTest, ScanCopiesThePointsOfTheFirstTrackAsText) {
   }
 }
 
+// The name is text: the five predefined entities and the character
+// references are decoded, after the ISO 8859-1 e-acute and e-grave became e;
+// an invalid reference stays as it stands. The file lacks its closing </gpx>,
+// so that only the line scanner can read it.
+TEST_F(ImportTest, NameEntitiesAndCharacterReferencesAreDecoded) {
+  struct Case {
+    std::string raw;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"PSC 2023.10.07 [90k&#x5d;", "PSC 2023.10.07 [90k]"},
+      {"&amp; &lt; &gt; &quot; &apos;", "& < > \" '"},
+      {"&amp;lt; &&amp;", "&lt; &&"},                                // decoded once, from the left
+      {"&#233;t&#xE9; &#xe9;", "\xC3\xA9t\xC3\xA9 \xC3\xA9"},        // 2 bytes in UTF-8
+      {"&#8364; &#x20AC;", "\xE2\x82\xAC \xE2\x82\xAC"},             // 3 bytes
+      {"&#128690; &#x1F6B2;", "\xF0\x9F\x9A\xB2 \xF0\x9F\x9A\xB2"},  // 4 bytes
+      {"&#0065;&#x10FFFF;", "A\xF4\x8F\xBF\xBF"},
+      {"\xE9t\xE9 &amp; &#233;t\xE8", "ete & \xC3\xA9te"},
+      {"&nbsp; &amp &AMP; &#; &#x; &#X41; &#65 &#6a; &#xG;", "&nbsp; &amp &AMP; &#; &#x; &#X41; &#65 &#6a; &#xG;"},
+      {"&#0; &#x1F; &#xD800; &#xDFFF; &#xFFFE; &#x110000; &#99999999999;",
+       "&#0; &#x1F; &#xD800; &#xDFFF; &#xFFFE; &#x110000; &#99999999999;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    write("r.gpx", "<gpx>\n<trk>\n<name>" + c.raw +
+                       "</name>\n<trkseg>\n<trkpt lat=\"45.0\" lon=\"5.0\">\n<ele>100</ele>\n</trkpt>\n</trk>\n");
+    const ImportResult r = run_import("r\n");
+    EXPECT_EQ(r.status, k_returned) << r.diagnostic;
+    EXPECT_EQ(r.route_name, c.name);
+  }
+}
+
 // A point that the profile phase could not read back as three numbers, or
 // whose elevation could not be told apart from the distance in the profile
 // file, stops the import at its line. A line that is not a point in the

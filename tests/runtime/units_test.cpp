@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "runtime/io.hpp"
 #include "support/in_temp_directory.hpp"
@@ -33,7 +37,7 @@ TEST_F(Units, OpenStatusesAndTheirFailures) {
   EXPECT_EQ(rt::open(10, "missing.gpx   ", rt::OpenStatus::old, rt::on_err), rt::IoStatus::error);
   EXPECT_FALSE(dir_.exists("missing.gpx"));
   EXPECT_EQ(fatal_message([] { rt::open(10, "missing.gpx", rt::OpenStatus::old); }),
-            "ride_estimate: unite 10 (missing.gpx): ouverture ou creation impossible (No such file or directory)");
+            "ride_estimate: fichier missing.gpx: introuvable");
 
   EXPECT_EQ(rt::open(30, "a.trk", rt::OpenStatus::new_file, rt::on_err), rt::IoStatus::ok);
   EXPECT_TRUE(dir_.exists("a.trk"));
@@ -44,6 +48,39 @@ TEST_F(Units, OpenStatusesAndTheirFailures) {
   std::filesystem::create_directory(dir_ / "d.trk");
   for (auto status : {rt::OpenStatus::old, rt::OpenStatus::unknown, rt::OpenStatus::new_file})
     EXPECT_EQ(rt::open(32, "d.trk", status, rt::on_err), rt::IoStatus::error);
+  EXPECT_EQ(fatal_message([] { rt::open(32, "d.trk", rt::OpenStatus::new_file); }),
+            "ride_estimate: fichier d.trk: ouverture ou creation impossible (c'est un dossier)");
+
+  // A file to create in a folder that is missing, or that is a file.
+  EXPECT_EQ(fatal_message([] { rt::open(33, "absent/x.trk", rt::OpenStatus::unknown); }),
+            "ride_estimate: fichier absent/x.trk: ouverture ou creation impossible (dossier introuvable)");
+  EXPECT_EQ(fatal_message([] { rt::open(33, "a.trk/x.trk", rt::OpenStatus::new_file); }),
+            "ride_estimate: fichier a.trk/x.trk: ouverture ou creation impossible (dossier introuvable)");
+}
+
+// The causes a user meets in French; any other in the system's own words.
+TEST(SystemCause, UsualCausesAreInFrench) {
+  struct Case {
+    int err;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {EACCES, "permission refusee"},
+      {EPERM, "permission refusee"},
+      {ENOSPC, "disque plein"},
+      {EDQUOT, "quota du disque depasse"},
+      {EROFS, "disque en lecture seule"},
+      {ENOENT, "dossier introuvable"},
+      {ENOTDIR, "dossier introuvable"},
+      {EIO, "erreur d'entree/sortie"},
+      {EISDIR, "c'est un dossier"},
+      {EEXIST, "le fichier existe deja"},
+      {ENOMEM, "memoire insuffisante"},
+      {EMFILE, "trop de fichiers ouverts"},
+      {EAGAIN, "limite du systeme atteinte"},
+      {ELOOP, std::strerror(ELOOP)},  // any other cause: the system's words
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::system_cause(c.err), c.text) << c.err;
 }
 
 TEST_F(Units, OpenNeverEmptiesAndTheFirstWriteCutsBeforeAnythingReachesTheFile) {
@@ -94,7 +131,8 @@ TEST_F(Units, WriteThenRewindThenReadBack) {
   EXPECT_EQ(e, 95.0f);
   EXPECT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::end);
   EXPECT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::end);  // stays at the end
-  EXPECT_EQ(fatal_message([&] { rt::read_list(20, {d, e}); }), "ride_estimate: unite 20 (scratch): fin de fichier");
+  EXPECT_EQ(fatal_message([&] { rt::read_list(20, {d, e}); }),
+            "ride_estimate: fichier scratch: fin de fichier inattendue");
 }
 
 // A scratch unit is a file like any other for its records, but appears in no
@@ -141,7 +179,7 @@ TEST_F(Units, ListInputErrorsAreReportedAndTheNextReadStartsOnTheNextRecord) {
   EXPECT_EQ(rt::read_list(11, {p}, rt::on_err), rt::IoStatus::ok);
   EXPECT_EQ(p, 250.0f);
   rt::rewind(11);
-  EXPECT_EQ(fatal_message([&] { rt::read_list(11, {p}); }), "ride_estimate: unite 11 (in.txt): valeur illisible");
+  EXPECT_EQ(fatal_message([&] { rt::read_list(11, {p}); }), "ride_estimate: fichier in.txt: valeur illisible");
 }
 
 TEST_F(Units, AnExclusiveLockRefusesEveryOtherOpenFileUntilItsUnitCloses) {
@@ -166,7 +204,7 @@ TEST_F(Units, AFailedWriteIsReported) {
   std::filesystem::create_symlink("/dev/full", dir_ / "full.txt");
   rt::open(40, "full.txt", rt::OpenStatus::old);
   rt::write_list(40, {"header"});  // buffered
-  EXPECT_EQ(rt::close_all(), "ride_estimate: unite 40 (full.txt): ecriture impossible (No space left on device)");
+  EXPECT_EQ(rt::close_all(), "ride_estimate: fichier full.txt: ecriture impossible (disque plein)");
 }
 
 // The whole program around a body: statuses, diagnostics, signals.
@@ -201,12 +239,13 @@ TEST_F(Units, ProgramEndsWithStopStatusOrDiagnostic) {
               rt::read_list(5, {p});  // end of input, no branch
             }),
             2);
-  EXPECT_EQ(dir_.read("stderr.txt"), "ride_estimate: unite 5 (entree standard): fin de fichier\n");
+  EXPECT_EQ(dir_.read("stderr.txt"), "ride_estimate: la saisie s'est terminee avant la reponse\n");
   EXPECT_EQ(
       run_in_child([] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }),
       2);
-  EXPECT_EQ(dir_.read("stderr.txt"),
-            "ride_estimate: ressource du systeme indisponible (Resource temporarily unavailable)\n");
+  EXPECT_EQ(dir_.read("stderr.txt"), "ride_estimate: ressource du systeme indisponible (limite du systeme atteinte)\n");
+  EXPECT_EQ(run_in_child([] { throw std::bad_alloc(); }), 2);
+  EXPECT_EQ(dir_.read("stderr.txt"), "ride_estimate: memoire insuffisante\n");
 }
 
 TEST_F(Units, SignalsCloseEveryUnitUnderTheFileRule) {
@@ -261,7 +300,7 @@ TEST_F(Units, ReadBytesGivesTheRestOfTheFileInChunks) {
   char chunk[10];
   std::size_t count = 99;
   EXPECT_EQ(fatal_message([&] { rt::read_bytes(10, chunk, count); }),
-            "ride_estimate: unite 10 (r.gpx): fin de fichier");
+            "ride_estimate: fichier r.gpx: fin de fichier inattendue");
 }
 
 }  // namespace

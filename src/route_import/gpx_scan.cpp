@@ -160,22 +160,44 @@ void take_elevation(const rt::Text<80>& line, TrackPoint& point) {
   point.ele_text = line.sub(e + 5, f - 1);
 }
 
+// A point's position in full precision, from the texts of its line before
+// they are cut to their fields; not a number where a text is not a number.
+struct FullPosition {
+  double lat, lon;
+};
+FullPosition full_position(const rt::Text<80>& line, int32_t a) {
+  const int32_t o = line.index("lon");
+  const int32_t g = line.index(">");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return {full_value(line.sub(a + 5, o - 3), nan), full_value(line.sub(o + 5, g - 2), nan)};
+}
+
+// The entry of the point just written: its full position, else the one its
+// fields hold; its time comes later.
+void add_timing(const FullPosition& full, const TrackPoint& point, PointTiming& timing) {
+  float lat = 0.0f, lon = 0.0f;
+  read_position(point, lat, lon);
+  timing.push_back(std::isnan(full.lat) ? lat : full.lat, std::isnan(full.lon) ? lon : full.lon,
+                   std::numeric_limits<double>::quiet_NaN());
+}
+
 // The time of the point written last, from a line after it that holds
 // "<time>" and "</time>"; only its first such line counts.
-void take_time(const rt::Text<80>& line, int32_t ntrk, std::vector<double>& times) {
+void take_time(const rt::Text<80>& line, int32_t ntrk, PointTiming& timing) {
   const int32_t t = line.index("<time>");
   const int32_t u = line.index("</time>");
+  std::vector<double>& times = timing.time_s;
   if (t == 0 || u == 0 || times.size() != static_cast<std::size_t>(ntrk) || !std::isnan(times.back())) return;
   times.back() = parse_gpx_time(line.sub(t + 6, u - 1)).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 }  // namespace
 
-ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<double>* times) {
+ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, PointTiming* timing) {
   static const rt::Format track_format("(A9,3X,A9,3X,A7)");
   RouteReader reader;
   ntrk = 0;
-  if (times != nullptr) times->clear();
+  if (timing != nullptr) timing->clear();
 
   // Everything before the first line holding <trk> is skipped ("<trkseg>"
   // and "<trkpt" do not hold it).
@@ -200,11 +222,12 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<doub
     if (line.index("</trk>") != 0) return track_end();
     const int32_t a = line.index("lat");
     if (a == 0) {
-      if (times != nullptr && ntrk > 0) take_time(line, ntrk, *times);
+      if (timing != nullptr && ntrk > 0) take_time(line, ntrk, *timing);
       continue;
     }
     if (line.index("<ele>") != 0) return ScanOutcome::reread;
     take_position(line, a, point);
+    const FullPosition full = timing != nullptr ? full_position(line, a) : FullPosition{};
     if (!reader.next(ntrk)) return track_end();  // a point without its elevation line is lost
     if (reader.line().index("<trkpt") != 0) return ScanOutcome::reread;
     take_elevation(reader.line(), point);
@@ -212,22 +235,22 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<doub
     ++ntrk;
     rt::write_formatted(k_track_unit, track_format,
                         {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
-    if (times != nullptr) {
-      times->push_back(std::numeric_limits<double>::quiet_NaN());
-      take_time(reader.line(), ntrk, *times);  // a time on the elevation's line
+    if (timing != nullptr) {
+      add_timing(full, point, *timing);
+      take_time(reader.line(), ntrk, *timing);  // a time on the elevation's line
     }
   }
 }
 
-TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times) {
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing) {
   TrackImport track;
-  if (scan_lines(route_name, track.ntrk, times) == ScanOutcome::stands) return track;
+  if (scan_lines(route_name, track.ntrk, timing) == ScanOutcome::stands) return track;
   // Nothing of the line scan is kept: the file is read again from its start
   // and the track file rewritten from its first record.
   route_name = "";
   rt::rewind(k_route_unit);
   rt::rewind(k_track_unit);
-  return read_track_xml(route_name, gpx_name, times);
+  return read_track_xml(route_name, gpx_name, timing);
 }
 
 }  // namespace route_import

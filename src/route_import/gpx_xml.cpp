@@ -586,10 +586,10 @@ void GpxParser::end_point() {
 
 class TrackWriter {
  public:
-  /// With `times`, the time of every point written goes there, in the order
-  /// of the track file (not a number for a point without a readable one).
-  TrackWriter(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times)
-      : route_name_(route_name), gpx_name_(gpx_name), times_(times) {}
+  /// With `timing`, every point written gets its entry there, in the order
+  /// of the track file.
+  TrackWriter(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing)
+      : route_name_(route_name), gpx_name_(gpx_name), timing_(timing) {}
 
   void apply(const EventBatch& batch);
   /// After the last event of a file read whole.
@@ -604,13 +604,13 @@ class TrackWriter {
 
   void choose(Source source);
   void point(const EventBatch& batch, const Event& e);
-  void take_point(const FittedPoint& point, bool has_ele, double time_s);
+  void take_point(const FittedPoint& point, bool has_ele);
   void write_point(const TrackPoint& point);
   void flush_pending(const FittedPoint* next);
 
   rt::Text<80>& route_name_;
   std::string_view gpx_name_;
-  std::vector<double>* times_;
+  PointTiming* timing_;
   Source source_ = Source::none;
   XML_Index route_bad_point_ = -1;  // start of the first unreadable point of the route
   TrackImport result_;
@@ -647,7 +647,7 @@ void TrackWriter::choose(Source source) {
     result_ = TrackImport{};
     have_known_ = false;
     pending_.clear();
-    if (times_ != nullptr) times_->clear();
+    if (timing_ != nullptr) timing_->clear();
   }
   source_ = source;
   route_name_ = "";
@@ -673,9 +673,12 @@ void TrackWriter::point(const EventBatch& batch, const Event& e) {
     route_bad_point_ = e.start;
     return;
   }
-  double time_s = std::numeric_limits<double>::quiet_NaN();
-  if (times_ != nullptr && e.has_time) time_s = parse_gpx_time(batch.text(e.time)).value_or(time_s);
-  take_point(point, e.has_ele, time_s);
+  if (timing_ != nullptr) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    timing_->push_back(full_value(batch.text(e.lat), point.lat), full_value(batch.text(e.lon), point.lon),
+                       e.has_time ? parse_gpx_time(batch.text(e.time)).value_or(nan) : nan);
+  }
+  take_point(point, e.has_ele);
 }
 
 void TrackWriter::write_point(const TrackPoint& point) {
@@ -684,9 +687,8 @@ void TrackWriter::write_point(const TrackPoint& point) {
                       {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
 }
 
-void TrackWriter::take_point(const FittedPoint& point, bool has_ele, double time_s) {
+void TrackWriter::take_point(const FittedPoint& point, bool has_ele) {
   ++result_.ntrk;
-  if (times_ != nullptr) times_->push_back(time_s);
   if (!has_ele) {
     ++result_.missing_ele;
     pending_.push_back(point);
@@ -748,7 +750,7 @@ TrackImport TrackWriter::finish() {
     result_.no_elevation = true;
     rt::rewind(k_track_unit);
     rt::endfile(k_track_unit);
-    if (times_ != nullptr) times_->clear();
+    if (timing_ != nullptr) timing_->clear();
   }
   return result_;
 }
@@ -952,13 +954,13 @@ int32_t Pipeline::run(TrackWriter& writer) {
 
 }  // namespace
 
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times) {
-  if (times != nullptr) times->clear();
-  TrackWriter writer(route_name, gpx_name, times);
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing) {
+  if (timing != nullptr) timing->clear();
+  TrackWriter writer(route_name, gpx_name, timing);
   int32_t error_line = 0;
   {
     // The parser's thread ends with the pipeline, on every way out.
-    Pipeline pipeline(times != nullptr);
+    Pipeline pipeline(timing != nullptr);
     error_line = pipeline.run(writer);
   }
   if (error_line != 0) writer.refuse_unreadable(error_line);

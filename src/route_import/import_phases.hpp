@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "route_import/route_import.hpp"
 #include "runtime/text.hpp"
 
 namespace route_import {
@@ -33,9 +34,9 @@ enum class ScanOutcome { stands, reread };
 /// reread, having written nothing to the screen, when it finds no point,
 /// meets a point whose texts cannot be read back, or sees a layout other
 /// than one element per line. Ends the program on a read error. With
-/// `times`, the time of each point written goes there, in order (not a
-/// number for a point without a readable "<time>" line before the next point).
-ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<double>* times = nullptr);
+/// `timing`, each point written gets its entry there, in order (its time from
+/// the first "<time>" line after it and before the next point).
+ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, PointTiming* timing = nullptr);
 
 /// XML reader: reads unit 10 from where it stands as a GPX document and
 /// writes the points of its first track that has one (else of its first
@@ -45,29 +46,28 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, int32_t& ntrk, std::vector<doub
 /// along the distance; when no point has one, nothing is written. Ends the
 /// program (status 1) on a file that is not readable XML, a point that cannot
 /// be read back, or a read error; `gpx_name` names the file in the message.
-/// With `times`, the time of each point written goes there, in the order of
-/// the track file (not a number for a point without a readable time).
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name,
-                           std::vector<double>* times = nullptr);
+/// With `timing`, each point written gets its entry there, in the order of
+/// the track file.
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr);
 
 /// Scan phase: the line scanner, then, when its result cannot stand, the XML
-/// reader on the same file with the track file rewound. With `times`, each
-/// point's time, as the reader that stands gives them; the track file is the
-/// same with or without.
-TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, std::vector<double>* times = nullptr);
+/// reader on the same file with the track file rewound. With `timing`, each
+/// point's position and time, as the reader that stands gives them; the track
+/// file is the same with or without.
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr);
 
 /// What the profile phase does besides the profile file.
 struct ProfileRequest {
-  bool announce = true;                   // the import report on the screen
-  std::vector<float>* point_dist_m = nullptr;  // each track point's distance along the profile, m
+  bool announce = true;                  // the import report on the screen
+  std::vector<float>* point_ele_m = nullptr;  // each track point's elevation as read back, m
 };
 
 /// Profile phase: announces the points, reads unit 30 back and writes one
 /// "(F12.1,4F8.2)" record per kept point to unit 20, then rewinds it. Ends
 /// the program when there is no point, or no elevation; `gpx_name` names the
-/// route file then. With `point_dist_m`, every track point's distance from
-/// the start as the loading reads it back from its profile record (a point
-/// dropped for standing on the previous one has that one's distance).
+/// route file then. With `point_ele_m`, every track point's elevation as the
+/// track file gives it back (a point dropped for standing on the previous one
+/// included).
 void build_profile(const TrackImport& track, std::string_view gpx_name, const ProfileRequest& request = {});
 
 /// Ends a failed import with exit status 1. The track file keeps what was

@@ -138,8 +138,8 @@ RecordedPoints import_recorded_ride(std::string_view path) {
   rt::open_scratch(k_track_unit, "fichier temporaire des points de la sortie de reference");
   rt::open_scratch(k_profile_unit, "fichier temporaire du profil de la sortie de reference");
   RecordedPoints ride;
-  const TrackImport track = scan_track(ride.name, path, &ride.time_s);
-  build_profile(track, path, {.announce = false, .point_dist_m = &ride.dist_m});
+  const TrackImport track = scan_track(ride.name, path, &ride.timing);
+  build_profile(track, path, {.announce = false, .point_ele_m = &ride.ele_m});
   rt::close(k_track_unit);
   rt::close(k_route_unit);
   return ride;

@@ -8,23 +8,12 @@
 #include "route_import/import_phases.hpp"
 #include "runtime/format.hpp"
 #include "runtime/io.hpp"
-#include "runtime/list_io.hpp"
 
 namespace route_import {
 namespace {
 
 constexpr float k_m_per_km = 1000.0f;        // metres in a kilometre
 constexpr float k_m_per_km_per_pct = 10.0f;  // metres per kilometre in one percent of slope
-
-// A distance as the loading reads it back from its F12.1 field.
-float as_read_back(float dist_m) {
-  std::string field;
-  rt::edit_fixed(field, dist_m, 12, 1);
-  float value = dist_m;
-  const rt::InItem item(value);
-  rt::parse_plain_record(field, std::span<const rt::InItem>(&item, 1));
-  return value;
-}
 
 }  // namespace
 
@@ -57,11 +46,10 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
   rt::read_list(k_track_unit, {prev_lon, prev_lat, prev_ele});
   float prev_cos = models::latitude_cos(prev_lat);
   rt::write_formatted(k_profile_unit, profile_format, {cum_km, prev_ele});
-  std::vector<float>* const point_dist_m = request.point_dist_m;
-  float cum_read_m = 0.0f;  // the distance of the last profile record, as read back
-  if (point_dist_m != nullptr) {
-    point_dist_m->clear();
-    point_dist_m->push_back(cum_read_m);
+  std::vector<float>* const point_ele_m = request.point_ele_m;
+  if (point_ele_m != nullptr) {
+    point_ele_m->clear();
+    point_ele_m->push_back(prev_ele);
   }
 
   for (int32_t k = 2; k <= ntrk; ++k) {
@@ -69,24 +57,17 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
     float cur_lat = 0.0f;
     float cur_ele = 0.0f;
     if (rt::read_list(k_track_unit, {cur_lon, cur_lat, cur_ele}, rt::on_end) == rt::IoStatus::end) break;
+    if (point_ele_m != nullptr) point_ele_m->push_back(cur_ele);
     const float cur_cos = models::latitude_cos(cur_lat);
     const float seg_km = models::great_circle_km(prev_lat, prev_lon, cur_lat, cur_lon, prev_cos, cur_cos);
     // A point at the very position of the previous kept one adds no step.
-    if (seg_km == 0.0f) {
-      if (point_dist_m != nullptr) point_dist_m->push_back(cum_read_m);
-      continue;
-    }
+    if (seg_km == 0.0f) continue;
     cum_km = static_cast<float>(static_cast<long double>(cum_km) + seg_km);
     const auto slope_pct =
         static_cast<float>((static_cast<long double>(cur_ele) - prev_ele) / seg_km / k_m_per_km_per_pct);
-    const auto cum_m = static_cast<float>(static_cast<long double>(cum_km) * k_m_per_km);
-    if (point_dist_m != nullptr) {
-      cum_read_m = as_read_back(cum_m);
-      point_dist_m->push_back(cum_read_m);
-    }
     rt::write_formatted(k_profile_unit, profile_format,
-                        {cum_m, cur_ele, prev_ele, static_cast<float>(static_cast<long double>(seg_km) * k_m_per_km),
-                         slope_pct});
+                        {static_cast<float>(static_cast<long double>(cum_km) * k_m_per_km), cur_ele, prev_ele,
+                         static_cast<float>(static_cast<long double>(seg_km) * k_m_per_km), slope_pct});
     prev_lon = cur_lon;
     prev_lat = cur_lat;
     prev_ele = cur_ele;

@@ -43,14 +43,30 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 /// points, an upper bound of the number of profile records.
 int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name);
 
-/// The track points of a recorded ride, as far as its timing goes: for each
-/// point of the track file, its distance along the profile (as the profile
-/// file holds it) and its time (seconds since 1970, not a number when the
-/// point has no readable time).
+/// Where and when each point of a track was recorded, one entry per point of
+/// the track file: its latitude and longitude in degrees as the file writes
+/// them (the track file may hold them rounded), and its time in seconds
+/// since 1970 (not a number when the point has none that can be read).
+struct PointTiming {
+  std::vector<double> lat, lon, time_s;
+
+  void clear() {
+    lat.clear();
+    lon.clear();
+    time_s.clear();
+  }
+  void push_back(double lat_deg, double lon_deg, double t_s) {
+    lat.push_back(lat_deg);
+    lon.push_back(lon_deg);
+    time_s.push_back(t_s);
+  }
+};
+
+/// A recorded ride's points, as far as its timing goes.
 struct RecordedPoints {
-  rt::Text<80> name;          // the track's name, blank when it has none
-  std::vector<float> dist_m;  // one per track point
-  std::vector<double> time_s;
+  rt::Text<80> name;         // the track's name, blank when it has none
+  PointTiming timing;        // one entry per track point
+  std::vector<float> ele_m;  // each point's elevation as the profile reads it, m
 };
 
 /// Reads the GPX file at `path` (any path) exactly as a route is read, by

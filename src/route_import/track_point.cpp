@@ -149,6 +149,16 @@ std::string_view trim_xml_space(std::string_view s) {
   return s.substr(first, s.find_last_not_of(k_space) - first + 1);
 }
 
+double full_value(std::string_view text, double fallback) {
+  std::string_view s = trim_xml_space(text);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);  // from_chars takes no plus sign
+  Decimal d;
+  if (!split_decimal(s, d)) return fallback;
+  double value = fallback;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+  return error == std::errc{} && end == s.data() + s.size() ? value : fallback;
+}
+
 bool fit_number_text(std::string_view text, std::size_t width, std::string& out) {
   const std::string_view s = trim_xml_space(text);
   if (s.empty()) return false;

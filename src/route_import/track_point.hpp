@@ -31,6 +31,10 @@ bool read_point(const TrackPoint& point, float& lat, float& lon, float& ele_m);
 /// The checks of the latitude and the longitude alone.
 bool read_position(const TrackPoint& point, float& lat, float& lon);
 
+/// The value of a coordinate's text in full precision, without the XML white
+/// space around it; `fallback` when the whole text is not one decimal number.
+double full_value(std::string_view text, double fallback);
+
 /// `s` without the XML white space (blank, tab, CR, LF) around it.
 std::string_view trim_xml_space(std::string_view s);
 

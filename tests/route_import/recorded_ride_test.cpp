@@ -42,11 +42,12 @@ class RecordedRide : public ImportTest {
   }
 };
 
-// Four points along a meridian, 0.001 degree (111.1 m) apart; the third
+// Four points along a meridian, about 0.001 degree (111 m) apart, their
+// latitudes written with more digits than the track file keeps; the third
 // stands on the second; the last has a time that cannot be read.
 const char* const k_times[] = {"2020-06-26T17:43:52Z", "2020-06-26T17:44:02Z", "2020-06-26T19:44:12+02:00",
                                "yesterday"};
-const char* const k_lats[] = {"45.000000", "45.001000", "45.001000", "45.002000"};
+const char* const k_lats[] = {"45.0000001234", "45.0010001234", "45.0010001234", "45.0020001234"};
 
 std::string planner_layout() {
   std::string t = "<gpx>\n<trk>\n<name>Sortie du soir</name>\n<trkseg>\n";
@@ -64,27 +65,29 @@ std::string one_line_lon_first() {
   return t + "</trkseg></trk></gpx>";
 }
 
-TEST_F(RecordedRide, EachPointGetsItsTimeAndItsDistanceInEitherReader) {
-  const float step_m = models::great_circle_km(45.0f, 5.0f, 45.001f, 5.0f) * 1000.0f;
+TEST_F(RecordedRide, EachPointGetsItsFullPositionItsTimeAndItsElevationInEitherReader) {
   for (const std::string& gpx : {planner_layout(), one_line_lon_first()}) {
     write("ride.gpx", gpx);
     const Outcome o = read_ride("ride.gpx");
     ASSERT_EQ(o.status, k_returned) << o.screen;
     EXPECT_EQ(o.screen, "");  // no import report
     EXPECT_EQ(o.points.name, "Sortie du soir");
-    ASSERT_EQ(o.points.time_s.size(), 4u);
-    EXPECT_EQ(o.points.time_s[0], 1593193432.0);
-    EXPECT_EQ(o.points.time_s[1], 1593193442.0);
-    EXPECT_EQ(o.points.time_s[2], 1593193452.0);
-    EXPECT_TRUE(std::isnan(o.points.time_s[3]));
-    ASSERT_EQ(o.points.dist_m.size(), 4u);
-    EXPECT_EQ(o.points.dist_m[0], 0.0f);
-    EXPECT_EQ(o.points.dist_m[1], 111.0f);  // as the profile record holds it: step_m to 0.1 m
-    EXPECT_NEAR(o.points.dist_m[1], step_m, 0.05f);
-    EXPECT_EQ(o.points.dist_m[2], o.points.dist_m[1]);  // dropped from the profile, same distance
-    EXPECT_EQ(o.points.dist_m[3], 222.1f);
+    const route_import::PointTiming& t = o.points.timing;
+    ASSERT_EQ(t.time_s.size(), 4u);
+    EXPECT_EQ(t.time_s[0], 1593193432.0);
+    EXPECT_EQ(t.time_s[1], 1593193442.0);
+    EXPECT_EQ(t.time_s[2], 1593193452.0);
+    EXPECT_TRUE(std::isnan(t.time_s[3]));
+    ASSERT_EQ(t.lat.size(), 4u);
+    ASSERT_EQ(t.lon.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(t.lat[static_cast<std::size_t>(k)], std::stod(k_lats[k]));  // not the track file's 9 characters
+      EXPECT_EQ(t.lon[static_cast<std::size_t>(k)], 5.0);
+    }
+    EXPECT_EQ(o.points.ele_m, (std::vector<float>{100.0f, 101.0f, 102.0f, 103.0f}));
     // The profile the route would get: the repeated point has no record.
-    EXPECT_EQ(o.profile_m, (std::vector<float>{0.0f, o.points.dist_m[1], o.points.dist_m[3]}));
+    ASSERT_EQ(o.profile_m.size(), 3u);
+    EXPECT_NEAR(o.profile_m[2], 2.0f * models::great_circle_km(45.0f, 5.0f, 45.001f, 5.0f) * 1000.0f, 0.2f);
     EXPECT_EQ(files(), (std::set<std::string>{"ride.gpx"}));
   }
 }

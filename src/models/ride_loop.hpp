@@ -20,6 +20,28 @@ struct Coefficients {
   float weight_n = 800.0f;  // weight of rider and bike, N
 };
 
+/// A real rider's descents: pedalling fades from the full power at 0 % to
+/// none at -3 % and stops on steeper descents, and the rider brakes to
+/// v_max_ms wherever coasting alone would carry him past it, that is on
+/// slopes at or below brake_slope. Off by default, and the loop is then the
+/// model's own, bit for bit.
+struct Descents {
+  bool on = false;
+  float v_max_ms = 0.0f;     // the speed the rider does not exceed downhill, m/s
+  float brake_slope = 0.0f;  // -(crr + k_air v_max^2 / weight): coasting reaches v_max below it
+};
+
+constexpr float k_pedalling_stops_slope = -0.03f;  // no pedalling at or below -3 %
+
+/// The descents of a rider who does not exceed v_max_ms, with the slope
+/// below which he brakes for the coefficients `c`.
+Descents descents_for(float v_max_ms, const Coefficients& c);
+
+/// The power delivered on `slope` by a rider of power power_w whose pedalling
+/// fades on descents: power_w from 0 % up, power_w (s + 0.03) / 0.03 between
+/// -3 % and 0, none at or below -3 %; stored as a REAL.
+float power_on_slope(float power_w, float slope);
+
 /// How the loop finds the segment under the rider: a cursor (amortised O(1)
 /// per second) or a scan from the first point every second, kept to measure
 /// the cursor against. Both give the same ride to the bit.
@@ -43,7 +65,8 @@ struct RideState {
 /// slope used; v_prev_ms is still the speed at its start.
 struct Second {
   const RideState& state;
-  bool walking;  // the rider pushed the bike in this second
+  bool walking;   // the rider pushed the bike in this second
+  float power_w;  // the power of this second, W
 };
 
 /// How the ride ended: at the last point, or stalled: the distance did not
@@ -65,14 +88,16 @@ inline bool walks(float v_prev_ms, float v_ms, float slope, const Coefficients& 
 }
 
 /// Rides `profile` (at least two points, last distance above 0) from rest at
-/// power_w. Each second: the slope under the rider at its start, the speed
-/// update, the walking rule, then the distance step by the mean of the speeds
-/// at the start and at the end of the second (the trapezoid rule), summed in
-/// extended precision and stored as a REAL; then `observe(Second)`. The ride
-/// ends in the first second that reaches the last point.
+/// power_w. Each second: the slope under the rider at its start, the power of
+/// the second (power_w, or as `descents` has it on a descent), the speed
+/// update, the walking rule, the braking of `descents`, then the distance step
+/// by the mean of the speeds at the start and at the end of the second (the
+/// trapezoid rule), summed in extended precision and stored as a REAL; then
+/// `observe(Second)`. The ride ends in the first second that reaches the last
+/// point.
 template <class Observer>
 RideOutcome ride_seconds(const Profile& profile, float power_w, const Coefficients& c, Observer&& observe,
-                         SearchMode mode = SearchMode::fast) {
+                         SearchMode mode = SearchMode::fast, const Descents& descents = {}) {
   constexpr int32_t k_stalled_ride_s = 3600;  // an hour without moving: the ride cannot end
   RideState s;
   s.d_end_m = profile.dist(profile.npts());
@@ -81,13 +106,15 @@ RideOutcome ride_seconds(const Profile& profile, float power_w, const Coefficien
   for (;;) {
     if (mode == SearchMode::fast) slope_cursor.slope_at(s.slope, s.d_m);
     else slope_at(s.slope, s.d_m, profile);
-    s.v_ms = next_speed(s.v_prev_ms, s.slope, c.crr, c.k_air, c.weight_n, power_w);
-    const bool walking = walks(s.v_prev_ms, s.v_ms, s.slope, c, power_w);
+    const float power = descents.on ? power_on_slope(power_w, s.slope) : power_w;
+    s.v_ms = next_speed(s.v_prev_ms, s.slope, c.crr, c.k_air, c.weight_n, power);
+    const bool walking = walks(s.v_prev_ms, s.v_ms, s.slope, c, power);
     if (walking) s.v_ms = k_walking_speed_ms;
+    if (descents.on && s.slope <= descents.brake_slope && s.v_ms > descents.v_max_ms) s.v_ms = descents.v_max_ms;
     const long double mean_ms = (static_cast<long double>(s.v_ms) + s.v_prev_ms) * 0.5L;
     s.d_prev_m = s.d_m;
     s.d_m = static_cast<float>(s.d_m + mean_ms);
-    observe(Second{s, walking});
+    observe(Second{s, walking, power});
     s.v_prev_ms = s.v_ms;
     if (s.d_m >= s.d_end_m) return {s, RideEnd::arrived};
     still_s = s.d_m == s.d_prev_m ? still_s + 1 : 0;

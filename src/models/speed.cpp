@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "models/models.hpp"
+#include "models/ride_loop.hpp"
 
 namespace models {
 namespace {
@@ -112,6 +113,20 @@ float air_coefficient_of_drag_area(float cda_m2) {
 
 float drag_area_of_air_coefficient(float k_air) {
   return static_cast<float>(static_cast<long double>(k_air) / k_half_air_density);
+}
+
+Descents descents_for(float v_max_ms, const Coefficients& c) {
+  const long double v = v_max_ms;
+  const long double brake = -(static_cast<long double>(c.crr) + (static_cast<long double>(c.k_air) * v * v) / c.weight_n);
+  return {true, v_max_ms, static_cast<float>(brake)};
+}
+
+float power_on_slope(float power_w, float slope) {
+  if (slope >= 0.0f) return power_w;
+  if (slope <= k_pedalling_stops_slope) return 0.0f;
+  const long double fade =
+      (static_cast<long double>(slope) - k_pedalling_stops_slope) / (0.0L - k_pedalling_stops_slope);
+  return static_cast<float>(static_cast<long double>(power_w) * fade);
 }
 
 }  // namespace models

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "models/models.hpp"
+#include "models/ride_loop.hpp"
 
 namespace {
 
@@ -271,6 +273,50 @@ TEST(RiderValues, WeightAndAirCoefficient) {
   // The model's own weight and air coefficient as a mass and a drag area.
   EXPECT_NEAR(models::mass_of_weight_kg(800.0f), 81.549439, 1e-5);
   EXPECT_NEAR(models::drag_area_of_air_coefficient(0.2f), 0.326531, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// A real rider's descents: the power fades from 0 to -3 % and stops below;
+// the brakes hold v_max only where coasting alone would pass it.
+TEST(Descents, PowerFadesDownhillAndTheBrakesHoldTheSpeedWhereCoastingWouldPassIt) {
+  struct Case {
+    float slope, power_w;
+  } fades[] = {{0.05f, 200.0f}, {0.0f, 200.0f}, {-0.015f, 100.0f}, {-0.0225f, 50.0f}, {-0.03f, 0.0f}, {-0.2f, 0.0f}};
+  for (const Case& c : fades) EXPECT_NEAR(models::power_on_slope(200.0f, c.slope), c.power_w, 1e-4f) << c.slope;
+
+  const models::Coefficients c;
+  const models::Descents descents = models::descents_for(40.0f / 3.6f, c);
+  EXPECT_TRUE(descents.on);
+  EXPECT_NEAR(descents.brake_slope, -(0.01 + 0.2 * (40.0 / 3.6) * (40.0 / 3.6) / 800.0), 1e-6);
+
+  const auto fastest_kmh = [&](float slope, const models::Descents& d, float& power_w) {
+    models::Profile hill;
+    hill.push_back(0.0f, 1000.0f);
+    hill.push_back(3000.0f, 1000.0f + 3000.0f * slope);
+    float fastest = 0.0f;
+    models::ride_seconds(
+        hill, 200.0f, c,
+        [&](const models::Second& s) {
+          fastest = std::max(fastest, s.state.v_ms);
+          power_w = s.power_w;
+        },
+        models::SearchMode::fast, d);
+    return fastest * 3.6f;
+  };
+  float power_w = -1.0f;
+  EXPECT_FLOAT_EQ(fastest_kmh(-0.08f, descents, power_w), 40.0f);  // braked
+  EXPECT_EQ(power_w, 0.0f);
+  // The model's own rider pedals down at full power: 0.2 v^3 - 56 v = 200 W.
+  EXPECT_NEAR(fastest_kmh(-0.08f, {}, power_w), 65.9f, 0.1f);
+  EXPECT_EQ(power_w, 200.0f);
+  // On 2 % a third of the power holds 31.8 km/h (0.2 v^3 - 8 v = 66.7 W).
+  EXPECT_NEAR(fastest_kmh(-0.02f, descents, power_w), 31.8f, 0.1f);
+  EXPECT_NEAR(power_w, 200.0f / 3.0f, 1e-3f);
+  // Held at 15 km/h, the rider brakes on 2 % too.
+  EXPECT_FLOAT_EQ(fastest_kmh(-0.02f, models::descents_for(15.0f / 3.6f, c), power_w), 15.0f);
 }
 
 }  // namespace

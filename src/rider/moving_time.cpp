@@ -1,0 +1,104 @@
+// The moving time of a recording: steps between counted times, stops, and
+// gaps filled at the local riding speed.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "rider/rider.hpp"
+
+namespace rider {
+namespace {
+
+constexpr double k_earth_radius_m = 6366000.0;  // the sphere of the profile's distances
+
+double great_circle_m(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double k_rad = std::numbers::pi / 180.0;
+  const double s1 = std::sin((lat1 - lat2) * 0.5 * k_rad);
+  const double s2 = std::sin((lon1 - lon2) * 0.5 * k_rad);
+  const double h = s1 * s1 + std::cos(lat1 * k_rad) * std::cos(lat2 * k_rad) * s2 * s2;
+  return 2.0 * k_earth_radius_m * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// A step between two consecutive counted times.
+struct Step {
+  std::size_t from, to;  // point indices
+  double start_s;        // the time at its start
+  double dt_s, d_m;
+  enum class Kind { stop, moving, gap } kind;
+};
+
+}  // namespace
+
+Timing moving_time(const Recording& r) {
+  Timing t;
+  const std::size_t n = r.lat_deg.size();
+  t.along_m.assign(n, 0.0);
+  t.clock_s.assign(n, 0.0);
+  if (n == 0) return t;
+  for (std::size_t k = 1; k < n; ++k)
+    t.along_m[k] = t.along_m[k - 1] + great_circle_m(r.lat_deg[k - 1], r.lon_deg[k - 1], r.lat_deg[k], r.lon_deg[k]);
+  t.distance_m = t.along_m[n - 1];
+
+  // The counted times: readable, and never going back.
+  std::vector<std::size_t> timed;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double time = r.time_s[k];
+    if (std::isfinite(time) && (timed.empty() || time >= r.time_s[timed.back()])) timed.push_back(k);
+  }
+  t.timed_points = static_cast<int32_t>(timed.size());
+
+  std::vector<Step> steps;
+  double clean_m = 0.0, clean_s = 0.0;
+  for (std::size_t j = 1; j < timed.size(); ++j) {
+    Step s{timed[j - 1], timed[j], r.time_s[timed[j - 1]], r.time_s[timed[j]] - r.time_s[timed[j - 1]],
+           t.along_m[timed[j]] - t.along_m[timed[j - 1]], Step::Kind::stop};
+    if (s.d_m > k_gap_min_ms * std::max(s.dt_s, 1.0)) s.kind = Step::Kind::gap;
+    else if (s.dt_s > 0.0 && s.d_m >= k_moving_min_ms * s.dt_s) s.kind = Step::Kind::moving;
+    if (s.kind == Step::Kind::moving) {
+      clean_m += s.d_m;
+      clean_s += s.dt_s;
+    }
+    steps.push_back(s);
+  }
+  const double ride_ms = clean_s > 0.0 ? clean_m / clean_s : 0.0;
+  const auto at_speed = [](double d_m, double v_ms) { return v_ms > 0.0 ? d_m / v_ms : 0.0; };
+
+  // Prefix sums of the riding steps, for the local speed around a gap.
+  std::vector<double> sum_m(steps.size() + 1, 0.0), sum_s(steps.size() + 1, 0.0);
+  for (std::size_t j = 0; j < steps.size(); ++j) {
+    const bool riding = steps[j].kind == Step::Kind::moving;
+    sum_m[j + 1] = sum_m[j] + (riding ? steps[j].d_m : 0.0);
+    sum_s[j + 1] = sum_s[j] + (riding ? steps[j].dt_s : 0.0);
+  }
+  const auto local_ms = [&](double around_s) {
+    const auto first = std::lower_bound(steps.begin(), steps.end(), around_s - k_local_window_s,
+                                        [](const Step& s, double v) { return s.start_s < v; });
+    const auto last = std::upper_bound(steps.begin(), steps.end(), around_s + k_local_window_s,
+                                       [](double v, const Step& s) { return v < s.start_s; });
+    const auto a = static_cast<std::size_t>(first - steps.begin());
+    const auto b = static_cast<std::size_t>(last - steps.begin());
+    const double s = sum_s[b] - sum_s[a];
+    return s > k_local_min_s ? (sum_m[b] - sum_m[a]) / s : ride_ms;
+  };
+
+  // The clock: the head at the ride's speed, each step by its kind, the
+  // points inside a step in proportion to their distance, the tail again at
+  // the ride's speed.
+  const std::size_t head = timed.empty() ? n - 1 : timed.front();
+  for (std::size_t k = 0; k <= head; ++k) t.clock_s[k] = at_speed(t.along_m[k], ride_ms);
+  for (const Step& s : steps) {
+    double seconds = 0.0;
+    if (s.kind == Step::Kind::moving) seconds = s.dt_s;
+    if (s.kind == Step::Kind::gap) seconds = at_speed(s.d_m, local_ms(s.start_s));
+    const double start = t.clock_s[s.from];
+    for (std::size_t k = s.from + 1; k <= s.to; ++k)
+      t.clock_s[k] = start + (s.d_m > 0.0 ? seconds * (t.along_m[k] - t.along_m[s.from]) / s.d_m : seconds);
+  }
+  for (std::size_t k = head + 1; k < n; ++k)
+    if (timed.empty() || k > timed.back())
+      t.clock_s[k] = t.clock_s[k - 1] + at_speed(t.along_m[k] - t.along_m[k - 1], ride_ms);
+  t.moving_s = t.clock_s[n - 1];
+  return t;
+}
+
+}  // namespace rider

@@ -1,0 +1,107 @@
+// The rider learnt from recorded rides: the moving time of a recording, the
+// speed the rider does not exceed downhill, and the power with which the ride
+// loop takes the recorded moving time over the recorded route.
+//
+// Pure: numbers in, numbers out. The power is fitted by the models' own ride
+// loop, run with an observer that only counts, so that what is learnt is what
+// the estimate of a route then uses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "models/models.hpp"
+#include "models/ride_loop.hpp"
+
+namespace rider {
+
+/// One recorded ride: for each point, its position in degrees as the file
+/// writes it, its time in seconds (not a number when it has none) and its
+/// elevation in metres; and its profile, built and conditioned as a route's.
+struct Recording {
+  std::span<const double> lat_deg, lon_deg, time_s;
+  std::span<const float> ele_m;
+  const models::Profile* profile = nullptr;
+};
+
+constexpr double k_moving_min_ms = 0.5;   // slower steps are stops
+constexpr double k_gap_min_ms = 30.0;     // faster steps are gaps in the recording
+constexpr double k_local_window_s = 300.0;  // the local riding speed is taken within this time either side
+constexpr double k_local_min_s = 60.0;    // ... over at least this much riding, else the ride's
+
+/// The moving time of a recording, and what it is made of.
+///
+/// The rule: the distance of each step between consecutive points is the
+/// great-circle distance (sphere of 6366 km) between their positions as the
+/// file writes them. A point's time counts when it can be read and does not
+/// go back before an earlier point's; the other points only add their
+/// distance to the step around them. A step between two counted times that
+/// covers its distance at 0.5 m/s or more counts its duration; a slower one
+/// (a stop, or a time that stands still) counts nothing. A step faster than
+/// 30 m/s, its duration taken as at least 1 s, is a gap in the recording:
+/// the distance was ridden but its time not recorded, so it counts that
+/// distance at the local riding speed (the steps ridden within 300 s either
+/// side, or the whole ride's when they add up to 60 s or less). So does the
+/// distance before the first and after the last counted time, at the whole
+/// ride's speed.
+struct Timing {
+  double moving_s = 0.0;         // moving time, s
+  double distance_m = 0.0;       // distance along the points, m
+  int32_t timed_points = 0;      // points whose time counts
+  std::vector<double> along_m;   // each point's distance from the first, m
+  std::vector<double> clock_s;   // each point's moving clock, s
+};
+Timing moving_time(const Recording& recording);
+
+constexpr float k_v_max_low_kmh = 15.0f;       // bounds of a learnt descent speed
+constexpr float k_v_max_high_kmh = 90.0f;
+constexpr float k_v_max_default_kmh = 40.0f;  // the descent speed when a ride shows none
+constexpr double k_descent_min_s = 120.0;     // descents a ride must show to learn from
+constexpr double k_descent_slope = -0.03;     // ... at this slope or steeper
+
+/// How the descent speed came: learnt, or the default for want of descents
+/// (less than 120 s at -3 % or steeper), or for want of braking (the rider
+/// went down faster than coasting would carry him).
+enum class DescentSource { learnt, too_little_descent, no_braking };
+
+struct DescentSpeed {
+  float v_max_kmh;
+  DescentSource source;
+  double descent_s;  // the recorded time on descents of -3 % or steeper
+};
+
+/// The speed the rider does not exceed downhill, from the recordings' 100 m
+/// cells of -3 % or steeper (slope over 200 m, time by the moving clock):
+/// the v_max at which riding each cell at the lower of v_max and the speed
+/// that coasting holds on its slope (with `c`) takes the recorded time, the
+/// cells' lengths scaled to the profile's. Within 15 to 90 km/h, rounded to
+/// 0.1 km/h; 40 km/h when the rides show too little descent or no braking.
+DescentSpeed learn_descent_speed(std::span<const Recording> recordings, std::span<const Timing> timings,
+                                 const models::Coefficients& c);
+
+constexpr float k_power_low_w = 1.0f;  // the powers a fit may find, W
+constexpr float k_power_high_w = 10000.0f;
+
+/// The power fitted to the recordings, or the reason there is none.
+struct PowerFit {
+  std::optional<float> power_w;  // rounded to 0.1 W; none when no power from 1 to 10000 W fits
+  double simulated_s = 0.0;      // the ride loop's time over the recordings at that power
+  int32_t runs = 0;              // rides of the loop over the recordings
+};
+
+/// The power with which the ride loop (with `c` and `descents`) takes, over
+/// the recordings' profiles together, their moving time `moving_s` within
+/// 0.1 % (or a second): a secant search on the logarithms of power and time
+/// from 150 and 220 W, kept within 1 to 10000 W, at most 20 rides of the loop.
+/// A search that cannot come within 1 % finds no power.
+PowerFit fit_power(std::span<const Recording> recordings, double moving_s, const models::Coefficients& c,
+                   const models::Descents& descents);
+
+/// The ride loop's time in seconds over `profile` (infinite when the ride
+/// stalls), watched by nothing.
+double ride_time_s(const models::Profile& profile, float power_w, const models::Coefficients& c,
+                   const models::Descents& descents);
+
+}  // namespace rider

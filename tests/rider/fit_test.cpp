@@ -1,0 +1,108 @@
+// What is learnt from a recording: the power, found again from a ride that
+// the ride loop itself made, and the speed the rider does not exceed downhill.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "models/ride_loop.hpp"
+#include "rider/rider.hpp"
+
+namespace {
+
+constexpr double k_deg_per_m = 180.0 / (3.14159265358979323846 * 6366000.0);
+
+// A recorded ride along a meridian: points every `step_m`, elevations by
+// `slope_at(distance)`, and times by `time_at(distance)`.
+struct Ride {
+  std::vector<double> lat, lon, time_s;
+  std::vector<float> ele_m;
+  models::Profile profile;
+
+  template <class Slope, class Time>
+  Ride(double length_m, double step_m, Slope slope_at, Time time_at) {
+    double ele = 500.0;
+    for (double d = 0.0; d <= length_m + 1e-9; d += step_m) {
+      if (d > 0.0) ele += slope_at(d - step_m / 2) * step_m;
+      lat.push_back(45.0 + d * k_deg_per_m);
+      lon.push_back(5.0);
+      ele_m.push_back(static_cast<float>(ele));
+      time_s.push_back(time_at(d));
+      profile.push_back(static_cast<float>(d), static_cast<float>(ele));
+    }
+  }
+  rider::Recording recording() const { return {lat, lon, time_s, ele_m, &profile}; }
+};
+
+// The time at which the loop's rider passes each point of the profile,
+// interpolated between the distances at the ends of its seconds.
+std::vector<double> passing_times(const models::Profile& profile, float power_w, const models::Descents& descents) {
+  std::vector<double> t{0.0}, d{0.0};
+  models::ride_seconds(
+      profile, power_w, models::Coefficients{},
+      [&](const models::Second& s) {
+        t.push_back(s.state.t_s);
+        d.push_back(s.state.d_m);
+      },
+      models::SearchMode::fast, descents);
+  std::vector<double> times;
+  std::size_t k = 1;
+  for (const float p : profile.prof_dist) {
+    while (k + 1 < d.size() && d[k] < p) ++k;
+    times.push_back(t[k - 1] + (p - d[k - 1]) / (d[k] - d[k - 1]) * (t[k] - t[k - 1]));
+  }
+  return times;
+}
+
+TEST(PowerFit, FindsThePowerOfARideTheLoopMade) {
+  const models::Descents descents = models::descents_for(40.0f / 3.6f, models::Coefficients{});
+  for (const float power_w : {120.0f, 180.0f, 260.0f}) {
+    // 4 km of 4 % then 2 km of 7 %: no descent for the fade or the brakes.
+    Ride ride(6000.0, 20.0, [](double d) { return d < 4000.0 ? 0.04 : 0.07; }, [](double) { return 0.0; });
+    ride.time_s = passing_times(ride.profile, power_w, descents);
+    const rider::Recording recordings[] = {ride.recording()};
+    const rider::Timing timing = rider::moving_time(recordings[0]);
+    const rider::PowerFit fit = rider::fit_power(recordings, timing.moving_s, models::Coefficients{}, descents);
+    ASSERT_TRUE(fit.power_w.has_value()) << power_w;
+    EXPECT_NEAR(*fit.power_w, power_w, power_w * 0.005f);
+    EXPECT_NEAR(fit.simulated_s, timing.moving_s, std::max(1.0, timing.moving_s * 0.001));
+    EXPECT_LE(fit.runs, 8);
+  }
+}
+
+TEST(PowerFit, NoPowerFitsARideSlowerThanWalking) {
+  // 1 km of 15 % at 0.6 m/s: at 1 W the rider walks it at 1.1 m/s.
+  Ride ride(1000.0, 20.0, [](double) { return 0.15; }, [](double d) { return d / 0.6; });
+  const rider::Recording recordings[] = {ride.recording()};
+  const rider::PowerFit fit =
+      rider::fit_power(recordings, rider::moving_time(recordings[0]).moving_s, models::Coefficients{}, {});
+  EXPECT_FALSE(fit.power_w.has_value());
+  EXPECT_LE(fit.runs, 20);
+}
+
+TEST(DescentSpeed, LearntFromTheTimeOnDescentsOrTheDefault) {
+  struct Case {
+    const char* what;
+    double descent_m, speed_kmh;
+    rider::DescentSource source;
+    float v_max_kmh;
+  } cases[] = {
+      {"braked to 36 km/h on 6 %", 3000, 36, rider::DescentSource::learnt, 36.0f},
+      {"braked to 22 km/h", 3000, 22, rider::DescentSource::learnt, 22.0f},
+      {"faster than coasting (51 km/h on 6 %)", 3000, 60, rider::DescentSource::no_braking, 40.0f},
+      {"100 s of descent", 1000, 36, rider::DescentSource::too_little_descent, 40.0f},
+  };
+  for (const Case& c : cases) {
+    // 2 km of flat at 25 km/h, then the descent at the given speed.
+    const double flat_m = 2000.0;
+    Ride ride(flat_m + c.descent_m, 10.0, [&](double d) { return d < flat_m ? 0.0 : -0.06; },
+              [&](double d) { return d < flat_m ? d / (25 / 3.6) : flat_m / (25 / 3.6) + (d - flat_m) / (c.speed_kmh / 3.6); });
+    const rider::Recording recordings[] = {ride.recording()};
+    const rider::Timing timings[] = {rider::moving_time(recordings[0])};
+    const rider::DescentSpeed v = rider::learn_descent_speed(recordings, timings, models::Coefficients{});
+    EXPECT_EQ(v.source, c.source) << c.what;
+    EXPECT_NEAR(v.v_max_kmh, c.v_max_kmh, 0.6f) << c.what;
+  }
+}
+
+}  // namespace

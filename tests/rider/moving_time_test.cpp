@@ -1,0 +1,80 @@
+// The moving time of a recording: stops, pauses, times that go back or
+// cannot be read, and gaps filled at the local riding speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "rider/rider.hpp"
+
+namespace {
+
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+// Degrees of latitude per metre on the sphere of 6366 km.
+constexpr double k_deg_per_m = 180.0 / (3.14159265358979323846 * 6366000.0);
+
+// Points along a meridian at the given distances (m) and times (s).
+struct Track {
+  std::vector<double> lat, lon, time_s;
+  std::vector<float> ele_m;
+  Track(const std::vector<double>& along_m, const std::vector<double>& times) : time_s(times) {
+    for (double d : along_m) {
+      lat.push_back(45.0 + d * k_deg_per_m);
+      lon.push_back(5.0);
+      ele_m.push_back(100.0f);
+    }
+  }
+  rider::Recording recording() const { return {lat, lon, time_s, ele_m, nullptr}; }
+};
+
+double moving_s(const std::vector<double>& along_m, const std::vector<double>& times) {
+  return rider::moving_time(Track(along_m, times).recording()).moving_s;
+}
+
+TEST(MovingTime, CountsRidingStepsAndNotStops) {
+  struct Case {
+    const char* what;
+    std::vector<double> along_m, times;
+    double moving_s;
+  } cases[] = {
+      {"riding at 5 m/s", {0, 50, 100, 150}, {0, 10, 20, 30}, 30},
+      {"a stop of 100 s in the middle", {0, 50, 50, 100}, {0, 10, 110, 120}, 20},
+      {"creeping at 0.4 m/s is stopped", {0, 50, 54, 104}, {0, 10, 20, 30}, 20},
+      {"0.5 m/s is riding", {0, 50, 55, 105}, {0, 10, 20, 30}, 30},
+      {"a time that stands still is a pause", {0, 50, 55, 105}, {0, 10, 10, 20}, 20},
+      {"a time that goes back is not counted", {0, 50, 100, 150}, {0, 10, 5, 30}, 30},
+      {"a time that cannot be read", {0, 50, 100, 150}, {0, 10, k_nan, 30}, 30},
+      {"no time at all", {0, 50, 100}, {k_nan, k_nan, k_nan}, 0},
+      {"one timed point", {0, 50, 100}, {k_nan, 10, k_nan}, 0},
+      {"times in reverse order", {0, 50, 100}, {30, 20, 10}, 0},
+      {"all times equal", {0, 50, 100}, {10, 10, 10}, 0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(moving_s(c.along_m, c.times), c.moving_s, 1e-6) << c.what;
+}
+
+// 3 km not recorded between two points one second apart: the distance was
+// ridden, at about the speed of the riding around it.
+TEST(MovingTime, AGapCountsItsDistanceAtTheLocalRidingSpeed) {
+  std::vector<double> along, times;
+  for (int k = 0; k <= 100; ++k) {  // 100 s at 5 m/s
+    along.push_back(5.0 * k);
+    times.push_back(k);
+  }
+  for (int k = 0; k <= 100; ++k) {  // 3 km further, one second later, 100 s at 5 m/s again
+    along.push_back(3500.0 + 5.0 * k);
+    times.push_back(101.0 + k);
+  }
+  const rider::Timing t = rider::moving_time(Track(along, times).recording());
+  EXPECT_NEAR(t.moving_s, 100.0 + 600.0 + 100.0, 1e-6);
+  EXPECT_NEAR(t.distance_m, 4000.0, 0.01);
+  EXPECT_EQ(t.timed_points, 202);
+  EXPECT_NEAR(t.clock_s[101], 700.0, 1e-6);  // the moving clock runs through the gap
+
+  // Points without a time at the ends count at the ride's speed.
+  times.front() = k_nan;
+  times.back() = k_nan;
+  EXPECT_NEAR(moving_s(along, times), 800.0, 1e-6);
+}
+
+}  // namespace

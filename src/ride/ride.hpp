@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "chart/chart.hpp"
@@ -116,6 +118,32 @@ bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float s
 /// program with a message (status 1).
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
                      SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr);
+
+/// The positive climb of a profile: the sum of its rises, m.
+float positive_climb_m(const models::Profile& profile);
+
+/// What the references and the options make of the rider: the power (none:
+/// it is asked) and the speed he does not exceed downhill (none: the model's
+/// own rider, who pedals down at full power).
+struct RealRider {
+  std::optional<float> power_w;
+  std::optional<float> v_max_kmh;
+};
+
+/// The rider of a run. Without references, the figures typed. With them:
+/// each reference read as a route is (touching no file) and timed, a block
+/// on the screen with each one's name, length, climb and moving time, then
+/// the figures: those typed kept, the descent speed learnt from the
+/// references' descents, the power fitted so that the ride loop takes their
+/// moving time, and the options that give the same figures without them.
+/// Ends the program (status 1) with a message when a reference cannot be
+/// read, has no usable times, is shorter than 1 km or 5 minutes of moving
+/// time, or when no power from 1 to 10000 W reproduces it.
+RealRider learn_rider(std::span<const std::string> references, const Coefficients& c, std::optional<float> power_w,
+                      std::optional<float> v_max_kmh);
+
+/// A descent speed in km/h in m/s, as the ride loop takes it.
+float descent_speed_ms(float v_max_kmh);
 
 /// Whole hours and the whole minutes beyond them of a ride time in seconds.
 struct TimeSplit {

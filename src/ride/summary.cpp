@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t k_keyboard = 5;
 constexpr int32_t k_screen = 6;
 
+}  // namespace
+
 // Sum of the rises between successive points, carried in extended
 // precision and rounded once. Falls, flat steps and a rise that is not a
 // number add nothing.
@@ -22,8 +24,6 @@ float positive_climb_m(const models::Profile& profile) {
   }
   return static_cast<float>(climb_m);
 }
-
-}  // namespace
 
 // The nearest integer comes without a change of the x87 rounding mode (a
 // truncating conversion switches it twice, which is slow); one step toward

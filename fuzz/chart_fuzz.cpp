@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   chart::RideTrace trace(d_m);
   for (std::size_t i = 0; i < speeds.size(); ++i) {
+    const float from = i == 0 ? 0.0f : profile.prof_dist[i - 1];
     const float at = profile.prof_dist[i];
-    if (std::signbit(speeds[i])) trace.walking(i == 0 ? 0.0f : profile.prof_dist[i - 1], at);
-    trace.detail_row(at, speeds[i]);
-    trace.second(static_cast<float>(i + 1), at);
+    if (std::signbit(speeds[i])) trace.walking(from, at);
+    trace.second({static_cast<float>(i + 1), from, at, i == 0 ? 0.0f : speeds[i - 1], speeds[i]});
   }
   const chart::Report report{name, "fuzz", "200", "1.0", "10", 0, 5, "60"};
   const std::string svg = chart::render_svg(profile, trace, report);

@@ -5,6 +5,9 @@
 # Usage: tools/chart_png.sh CHART.svg OUT.png
 #        tools/chart_png.sh              (the README's picture: the example
 #                                         route at 200 W, into docs/parcours.png)
+#        tools/chart_png.sh --gallery    (the README's gallery: the routes that
+#                                         docs/gallery/routes.py writes, each at
+#                                         its power, into docs/gallery/NAME.png)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 if (($# == 2)); then
@@ -14,19 +17,38 @@ fi
 cd "$repo"
 tools/setup.sh
 
-if (($# == 0)); then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)" --target ride_estimate >/dev/null
-  run=$(mktemp -d)
-  cp examples/parcours.gpx "$run/"
-  (cd "$run" && printf 'parcours\n200\nq\n' | "$repo/build/src/ride/ride_estimate" --chart >/dev/null)
-  svg=$run/parcours.svg
-  out=$repo/docs/parcours.png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Draws $1 (an SVG file) into $2 (a PNG file).
+draw() {
+  rm -rf "$work/browser"
+  chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$work/browser" --hide-scrollbars \
+    --screenshot="$2" --window-size=1200,700 "file://$1" >/dev/null 2>&1
+  echo "$2"
+}
+
+# Rides route $1 (a GPX file's base name, in the folder $3) at $2 watts with
+# --chart.
+ride() {
+  (cd "$3" && printf '%s\n%s\nq\n' "$1" "$2" | "$repo/build/src/ride/ride_estimate" --chart >/dev/null)
+}
+
+if (($# == 2)); then
+  draw "$svg" "$out"
+  exit 0
 fi
 
-profile=$(mktemp -d)
-trap 'rm -rf "$profile"' EXIT
-chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars \
-  --screenshot="$out" --window-size=1200,700 "file://$svg" >/dev/null 2>&1
-echo "$out"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target ride_estimate >/dev/null
+if (($# == 1)) && [ "$1" = --gallery ]; then
+  python3 docs/gallery/routes.py "$work" | while read -r name power_w; do
+    ride "$name" "$power_w" "$work"
+    draw "$work/$name.svg" "$repo/docs/gallery/$name.png"
+  done
+  exit 0
+fi
+cp examples/parcours.gpx "$work/"
+ride parcours 200 "$work"
+draw "$work/parcours.svg" "$repo/docs/parcours.png"

@@ -20,8 +20,10 @@ double clamp_y(double y) {
 }  // namespace
 
 std::string_view slope_colour(double slope_pct) {
-  if (std::isnan(slope_pct)) return k_colour_up_to_3;
-  if (slope_pct < 0.0) return k_colour_descent;
+  if (std::isnan(slope_pct)) return k_colour_flat;
+  if (slope_pct < -5.0) return k_colour_steep_descent;
+  if (slope_pct < -1.0) return k_colour_descent;
+  if (slope_pct <= 1.0) return k_colour_flat;
   if (slope_pct <= 3.0) return k_colour_up_to_3;
   if (slope_pct <= 6.0) return k_colour_3_to_6;
   if (slope_pct <= 9.0) return k_colour_6_to_9;
@@ -31,14 +33,23 @@ std::string_view slope_colour(double slope_pct) {
 
 std::size_t section_count(double length_m, double section_m) {
   // A last section shorter than a millionth of the others is rounding noise
-  // of the route's length, not a section.
-  const double n = std::ceil(length_m / section_m - 1e-6);
+  // of the route's length, not a section; one shorter than a quarter joins
+  // the one before.
+  const double whole = std::floor(length_m / section_m + 1e-6);
+  const double rest = length_m / section_m - whole;
+  const double n = rest >= 0.25 || whole < 1.0 ? whole + 1.0 : whole;
   if (!(n >= 1.0)) return 1;
   return n > 1e9 ? std::size_t{1000000000} : static_cast<std::size_t>(n);
 }
 
 double section_length_m(double length_m) {
   constexpr double k_factors[] = {1.0, 2.0, 5.0};
+  // Short routes: sections of 500, 200 or 100 m, at least ten of them.
+  if (length_m < 10.0 * k_first_section_m) {
+    for (double short_m : {500.0, 200.0})
+      if (length_m >= 10.0 * short_m) return short_m;
+    return 100.0;
+  }
   double decade_m = k_first_section_m;
   for (int d = 0; d < 30; ++d, decade_m *= 10.0)
     for (double f : k_factors)
@@ -69,32 +80,50 @@ double Scales::y_speed(double kmh) const {
   return clamp_y(k_plot_bottom - kmh / speed_hi_kmh * (k_plot_bottom - k_plot_top));
 }
 
-// The elevation axis leaves about a tenth of the profile's range (at least
-// 20 m) free below its lowest point, where the slope labels stand, but does
-// not go below 0 m for a route above sea level; and more above its highest
-// point, where the walking labels stand.
-Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double speed_max_kmh) {
+namespace {
+
+// The next smaller round value below a round step (1 -> 0.5, 2 -> 1, 5 -> 2).
+double finer_step(double step) {
+  const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+  const double mantissa = step / decade;
+  if (mantissa < 1.5) return decade / 2.0;
+  if (mantissa < 3.5) return decade;
+  return 2.0 * decade;
+}
+
+}  // namespace
+
+// The elevation axis: the profile's range, with a strip free below it (about
+// 6 % of the plot, for the slope labels) and above it (8 %, for the walking
+// labels), made at least k_min_elevation_span_m tall by adding room above the
+// profile; not below 0 m for a route above sea level; its ends on the next
+// round value finer than the ticks, so that the profile fills most of it.
+Scales scales_for(double length_m, double elev_min_m, double elev_max_m, double speed_kmh) {
+  constexpr double k_room_below = 0.06;
+  constexpr double k_room_above = 0.08;
   Scales s{};
   s.length_m = length_m;
   s.km_step = round_step(length_m / 1000.0, 16);
 
-  double lo = elev_min_m;
-  double hi = elev_max_m;
-  // At least 20 m, and enough for a tick step that changes the elevations'
-  // doubles.
-  const double range = std::max({hi - lo, 20.0, 1e-6 * std::max(std::abs(lo), std::abs(hi))});
-  double lo_raw = lo - 0.12 * range;
-  double hi_raw = hi + 0.18 * range;
+  const double lo = elev_min_m;
+  const double hi = elev_max_m;
+  // Enough span for a tick step that changes the elevations' doubles.
+  const double span = std::max({(hi - lo) / (1.0 - k_room_below - k_room_above), k_min_elevation_span_m,
+                                1e-6 * std::max(std::abs(lo), std::abs(hi))});
+  double lo_raw = lo - k_room_below * span;
   if (lo >= 0.0 && lo_raw < 0.0) lo_raw = 0.0;  // no axis below sea level for a route above it
+  double hi_raw = std::max(lo_raw + span, hi + k_room_above * span);
   if (!std::isfinite(lo_raw) || !std::isfinite(hi_raw) || !std::isfinite(hi_raw - lo_raw) || hi < lo) {
     lo_raw = 0.0;
-    hi_raw = 100.0;
+    hi_raw = k_min_elevation_span_m;
   }
-  s.elev_step_m = round_step(hi_raw - lo_raw, 7);
-  s.elev_lo_m = std::floor(lo_raw / s.elev_step_m) * s.elev_step_m;
-  s.elev_hi_m = std::ceil(hi_raw / s.elev_step_m) * s.elev_step_m;
+  s.elev_step_m = round_step(hi_raw - lo_raw, 8);
+  const double end_step = finer_step(s.elev_step_m);
+  s.elev_lo_m = std::floor(lo_raw / end_step) * end_step;
+  s.elev_hi_m = std::ceil(hi_raw / end_step) * end_step;
+  if (!(s.elev_hi_m > s.elev_lo_m)) s.elev_hi_m = s.elev_lo_m + s.elev_step_m;
 
-  const double top_kmh = (std::isfinite(speed_max_kmh) ? std::max(speed_max_kmh, 5.0) : 5.0) * 1.15;
+  const double top_kmh = (std::isfinite(speed_kmh) ? std::max(speed_kmh, 5.0) : 5.0) * 1.1;
   s.speed_step_kmh = round_step(top_kmh, 8);
   s.speed_hi_kmh = std::ceil(top_kmh / s.speed_step_kmh) * s.speed_step_kmh;
   return s;

@@ -1,12 +1,13 @@
 // The SVG document: background, title, grid, the sections of the profile
 // (each with its hover title), the profile's outline, the walking stretches,
-// the speed line, the slope labels, the axes and the legend, in that order
-// of painting.
+// the speed line, the slope labels, the axes, the fastest speed and
+// the legend, in that order of painting.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <tuple>
 
 #include "chart/chart.hpp"
 
@@ -37,9 +38,10 @@ std::string number(double v, int decimals) {
 // more than a hundred.
 std::vector<double> ticks(double lo, double hi, double step) {
   std::vector<double> values;
-  const double count = std::floor((hi - lo) / step + 1e-6);
+  const double first = std::ceil(lo / step - 1e-6);
+  const double count = std::floor(hi / step + 1e-6) - first;
   if (!(count >= 0.0 && count <= 100.0)) return values;
-  for (int i = 0; i <= static_cast<int>(count); ++i) values.push_back(lo + i * step);
+  for (int i = 0; i <= static_cast<int>(count); ++i) values.push_back((first + i) * step);
   return values;
 }
 
@@ -54,12 +56,18 @@ double text_width(std::string_view utf8, double font_size) {
   return static_cast<double>(chars) * font_size * 0.58;
 }
 
-// A kilometre mark: whole when it is, else one decimal.
+// A kilometre mark: whole when it is, else with the one or two decimals it
+// needs (sections of 100 m end at 0.1, 0.2 ..., a route at 1.01 km).
 std::string km_text(double d_m) {
   const double km = d_m / 1000.0;
   if (std::abs(km - std::round(km)) < 5e-4) return number(std::round(km), 0);
-  return number(km, 1);
+  std::string text = number(km, 2);
+  if (text.back() == '0') text.pop_back();
+  return text;
 }
+
+// A section's length: in metres below a kilometre.
+std::string length_text(double d_m) { return d_m < 999.5 ? number(d_m, 0) + " m" : km_text(d_m) + " km"; }
 
 // Ride time as "1 h 02 min 05 s".
 std::string clock_text(float t_s) {
@@ -209,9 +217,10 @@ void write_grid(Svg& svg, const Scales& s) {
   // The frame draws the lines at both ends.
   for (double km : ticks(0.0, km_end, s.km_step))
     if (km > 0.0 && km < km_end * (1.0 - 1e-6)) svg.line(s.x(km * 1000.0), k_plot_top, s.x(km * 1000.0), k_plot_bottom);
-  const std::vector<double> elevations = ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m);
-  for (std::size_t i = 1; i + 1 < elevations.size(); ++i)
-    svg.line(k_plot_left, s.y_elev(elevations[i]), k_plot_right, s.y_elev(elevations[i]));
+  for (double e : ticks(s.elev_lo_m, s.elev_hi_m, s.elev_step_m)) {
+    const double y = s.y_elev(e);
+    if (y > k_plot_top + 0.5 && y < k_plot_bottom - 0.5) svg.line(k_plot_left, y, k_plot_right, y);
+  }
   svg << "</g>\n";
 }
 
@@ -256,60 +265,161 @@ std::vector<Section> write_sections(Svg& svg, const ReducedProfile& r, const Sca
   return sections;
 }
 
-// Each section wide enough for its label gets it at its foot: white on the
-// two reds, dark on the light colours, over a halo of the section's colour
-// that keeps it readable where the speed line passes.
+// The slope labels stand at the foot of their sections: white on the two
+// reds and the strong blue, dark on the light colours, over a halo of the
+// section's colour that keeps them readable where the speed line passes.
+// Every section wide enough for its label gets it; then, where sections are
+// narrower than their labels, the steepest climbs first, then the steepest
+// descents, then the flat, each centred on its section wherever it overlaps
+// no label already placed. So a chart always has labels, and each climb
+// shows its steepest section.
 void write_slope_labels(Svg& svg, const std::vector<Section>& sections, const Scales& s) {
-  svg << "<g font-size=\"" << k_label_font
+  struct Span {
+    double from, to;
+  };
+  std::vector<Span> taken;
+  std::vector<bool> labelled(sections.size(), false);
+  auto span_of = [&](const Section& sec) {
+    const double half = text_width(sec.label, k_label_font) / 2.0 + 2.0;
+    const double middle =
+        std::clamp((s.x(sec.from_m) + s.x(sec.to_m)) / 2.0, k_plot_left + half + 1.0, k_plot_right - half - 1.0);
+    return Span{middle - half, middle + half};
+  };
+  for (std::size_t j = 0; j < sections.size(); ++j) {
+    const Span span = span_of(sections[j]);
+    if (span.from >= s.x(sections[j].from_m) && span.to <= s.x(sections[j].to_m)) {
+      taken.push_back(span);
+      labelled[j] = true;
+    }
+  }
+  // The sections fall into rises (above 1 %), descents (below -1 %) and
+  // flat stretches, each a run of neighbouring sections of one kind; a rise
+  // whose steepest section passes 3 % is a climb. First the steepest section
+  // of each climb, the steeper climbs first; then that of each descent and
+  // of each gentler rise, the steeper first; then that of each flat stretch;
+  // then all the others, the steeper first.
+  auto kind = [&](std::size_t j) {
+    const double slope = sections[j].slope_pct;
+    return slope > 1.0 ? 0 : slope < -1.0 ? 1 : 2;
+  };
+  constexpr double k_climb_pct = 3.0;
+  std::vector<int> tier(sections.size(), 3);
+  for (std::size_t j = 0; j < sections.size();) {
+    std::size_t top = j;
+    std::size_t k = j;
+    for (; k < sections.size() && kind(k) == kind(j); ++k)
+      if (std::abs(sections[k].slope_pct) > std::abs(sections[top].slope_pct)) top = k;
+    tier[top] = kind(top) == 2 ? 2 : kind(top) == 0 && sections[top].slope_pct > k_climb_pct ? 0 : 1;
+    j = k;
+  }
+  auto rank = [&](std::size_t j) { return std::tuple{tier[j], -std::abs(sections[j].slope_pct), kind(j)}; };
+  std::vector<std::size_t> order;
+  for (std::size_t j = 0; j < sections.size(); ++j)
+    if (!labelled[j] && std::isfinite(sections[j].slope_pct)) order.push_back(j);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  for (std::size_t j : order) {
+    const Span span = span_of(sections[j]);
+    const bool overlaps = std::any_of(taken.begin(), taken.end(),
+                                      [&](const Span& t) { return span.from < t.to + 2.0 && t.from < span.to + 2.0; });
+    if (overlaps) continue;
+    taken.push_back(span);
+    labelled[j] = true;
+  }
+
+  svg << "<g id=\"pentes\" font-size=\"" << k_label_font
       << "\" text-anchor=\"middle\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" "
          "pointer-events=\"none\">\n";
-  for (const Section& sec : sections) {
-    const double x0 = s.x(sec.from_m);
-    const double x1 = s.x(sec.to_m);
-    if (x1 - x0 < text_width(sec.label, k_label_font) + 4.0) continue;
-    const std::string_view colour = slope_colour(sec.slope_pct);
-    const bool dark = colour == k_colour_9_to_12 || colour == k_colour_above_12;
-    svg.text((x0 + x1) / 2.0, k_plot_bottom - 7.0, sec.label,
+  for (std::size_t j = 0; j < sections.size(); ++j) {
+    if (!labelled[j]) continue;
+    const Span span = span_of(sections[j]);
+    const std::string_view colour = slope_colour(sections[j].slope_pct);
+    const bool dark = colour == k_colour_9_to_12 || colour == k_colour_above_12 || colour == k_colour_steep_descent;
+    svg.text((span.from + span.to) / 2.0, k_plot_bottom - 7.0, sections[j].label,
              std::string(dark ? "fill=\"#ffffff\" " : "") + "stroke=\"" + std::string(colour) + "\"");
   }
   svg << "</g>\n";
 }
 
+// Each walk: a shade over the plot's height and a solid mark along its top,
+// both at least a few units wide however short the walk; then its label,
+// unless it would overlap the one before.
 void write_walks(Svg& svg, const RideTrace& trace, const Scales& s) {
   const auto& walks = trace.walking_stretches();
   if (walks.empty()) return;
   constexpr double k_font = 10.0;
+  constexpr double k_min_width = 6.0;
+  constexpr double k_mark_height = 7.0;
   const int decimals = s.length_m < 5000.0 ? 2 : 1;
-  svg << "<g id=\"a-pied\" pointer-events=\"none\">\n<g fill=\"" << k_colour_walk << "\" fill-opacity=\""
-      << number(k_walk_opacity, 2) << "\">\n";
+  struct Box {
+    double x, width;
+  };
+  std::vector<Box> boxes;
   for (const RideTrace::Stretch& w : walks) {
-    double x0 = s.x(w.from_m);
-    const double x1 = std::max(s.x(w.to_m), x0 + 2.0);  // a short walk still shows
-    x0 = std::min(x0, k_plot_right - 2.0);
-    svg << "<rect x=\"" << x0 << "\" y=\"" << k_plot_top << "\" width=\"" << std::min(x1, k_plot_right) - x0
-        << "\" height=\"" << k_plot_bottom - k_plot_top << "\"/>\n";
+    const double x0 = s.x(w.from_m);
+    const double x1 = s.x(w.to_m);
+    const double width = std::max(x1 - x0, k_min_width);
+    const double middle = (x0 + x1) / 2.0;
+    const double left = std::clamp(middle - width / 2.0, k_plot_left, k_plot_right - width);
+    boxes.push_back({left, std::min(width, k_plot_right - k_plot_left)});
   }
-  svg << "</g>\n<g font-size=\"" << k_font << "\" fill=\"" << k_colour_walk << "\">\n";
+  svg << "<g id=\"a-pied\" pointer-events=\"none\" fill=\"" << k_colour_walk << "\">\n<g fill-opacity=\""
+      << number(k_walk_opacity, 2) << "\">\n";
+  for (const Box& b : boxes)
+    svg << "<rect x=\"" << b.x << "\" y=\"" << k_plot_top << "\" width=\"" << b.width << "\" height=\""
+        << k_plot_bottom - k_plot_top << "\"/>\n";
+  svg << "</g>\n";
+  for (const Box& b : boxes)
+    svg << "<rect x=\"" << b.x << "\" y=\"" << k_plot_top << "\" width=\"" << b.width << "\" height=\"" << k_mark_height
+        << "\"/>\n";
+  svg << "<g font-size=\"" << k_font << "\">\n";
   double free_from = k_plot_left;  // labels never overlap: one that would is left out
-  for (const RideTrace::Stretch& w : walks) {
-    const std::string label = "\u00e0 pied km " + number(w.from_m / 1000.0, decimals);
+  for (std::size_t k = 0; k < walks.size(); ++k) {
+    const std::string label = "\u00e0 pied km " + number(walks[k].from_m / 1000.0, decimals);
     const double width = text_width(label, k_font);
-    const double x = std::min(s.x(w.from_m) + 3.0, k_plot_right - width - 2.0);
+    const double x = std::min(boxes[k].x + 3.0, k_plot_right - width - 2.0);
     if (x < free_from) continue;
-    svg.text(x, k_plot_top + 13.0, label);
+    svg.text(x, k_plot_top + k_mark_height + 12.0, label);
     free_from = x + width + 6.0;
   }
   svg << "</g>\n</g>\n";
 }
 
+// The speed: the line of the mean speed, drawn over a white halo so that it
+// stands out on every fill, and cut at the top of the axis, where a small
+// triangle marks each run of columns in which the rider went faster.
 void write_speed(Svg& svg, const RideTrace& trace, const Scales& s) {
-  const std::vector<RideTrace::Sample> curve = trace.speed_curve();
-  if (curve.empty()) return;
+  const std::vector<RideTrace::Speed> speeds = trace.speeds();
+  if (speeds.empty()) return;
+  // Inside the frame by a little more than half the line's width, so that a
+  // line cut at the top stays in sight.
+  Svg line;
+  for (const RideTrace::Speed& v : speeds)
+    line.point(s.x(v.d_m), std::clamp(s.y_speed(v.mean_kmh), k_plot_top + 1.5, k_plot_bottom - 1.5));
+  line.end_points();
+  svg << "<polyline id=\"vitesse-halo\" fill=\"none\" stroke=\"#ffffff\" stroke-opacity=\"0.9\" "
+         "stroke-width=\"4.5\" stroke-linejoin=\"round\" pointer-events=\"none\" points=\""
+      << line.out << "\"/>\n";
   svg << "<polyline id=\"vitesse\" fill=\"none\" stroke=\"" << k_colour_speed
-      << "\" stroke-width=\"1.6\" stroke-linejoin=\"round\" pointer-events=\"none\" points=\"";
-  for (const RideTrace::Sample& v : curve) svg.point(s.x(v.d_m), s.y_speed(v.kmh));
-  svg.end_points();
-  svg << "\"/>\n";
+      << "\" stroke-width=\"1.8\" stroke-linejoin=\"round\" pointer-events=\"none\" points=\"" << line.out << "\"/>\n";
+
+  svg << "<g id=\"hors-echelle\" fill=\"" << k_colour_speed << "\" stroke=\"#ffffff\" stroke-width=\"1\">\n";
+  for (std::size_t k = 0; k < speeds.size();) {
+    if (!(speeds[k].peak_kmh > s.speed_hi_kmh)) {
+      ++k;
+      continue;
+    }
+    std::size_t top = k;
+    for (; k < speeds.size() && speeds[k].peak_kmh > s.speed_hi_kmh; ++k)
+      if (speeds[k].peak_kmh > speeds[top].peak_kmh) top = k;
+    const double x = s.x(speeds[top].d_m);
+    svg << "<polygon points=\"";
+    svg.point(x - 4.5, k_plot_top + 8.0);
+    svg.point(x + 4.5, k_plot_top + 8.0);
+    svg.point(x, k_plot_top + 1.0);
+    svg.end_points();
+    svg << "\"/>\n";
+  }
+  svg << "</g>\n";
 }
 
 void write_axes(Svg& svg, const Scales& s, double section_m) {
@@ -330,6 +440,8 @@ void write_axes(Svg& svg, const Scales& s, double section_m) {
     svg.line(k_plot_left - 5.0, y, k_plot_left, y);
     svg.text(k_plot_left - 8.0, y + 4.0, number(e, elev_decimals), "text-anchor=\"end\" stroke=\"none\"");
   }
+  svg << "</g>\n";
+  svg << "<g id=\"axe-vitesse\" font-size=\"12\" stroke=\"" << k_colour_frame << "\">\n";
   const int speed_decimals = decimals_for(s.speed_step_kmh);
   for (double v : ticks(0.0, s.speed_hi_kmh, s.speed_step_kmh)) {
     const double y = s.y_speed(v);
@@ -341,7 +453,7 @@ void write_axes(Svg& svg, const Scales& s, double section_m) {
 
   svg << "<g font-size=\"13\" text-anchor=\"middle\">\n";
   svg.text((k_plot_left + k_plot_right) / 2.0, k_plot_bottom + 40.0,
-           "Distance (km), tron\u00e7ons de " + km_text(section_m) + " km");
+           "Distance (km), tron\u00e7ons de " + length_text(section_m));
   const double mid_y = (k_plot_top + k_plot_bottom) / 2.0;
   svg << "<text transform=\"translate(24," << mid_y << ") rotate(-90)\">Altitude (m)</text>\n";
   svg << "<text transform=\"translate(" << k_view_width - 22.0 << "," << mid_y << ") rotate(-90)\" fill=\""
@@ -349,35 +461,63 @@ void write_axes(Svg& svg, const Scales& s, double section_m) {
   svg << "</g>\n";
 }
 
+// Two rows under the plot: the slope classes, then the speed and walking.
 void write_legend(Svg& svg) {
   struct Item {
     std::string_view colour;
     std::string_view label;
   };
-  constexpr Item k_items[] = {{k_colour_up_to_3, "jusqu\u2019\u00e0 3 %"}, {k_colour_3_to_6, "3 \u00e0 6 %"},
-                              {k_colour_6_to_9, "6 \u00e0 9 %"},           {k_colour_9_to_12, "9 \u00e0 12 %"},
-                              {k_colour_above_12, "plus de 12 %"},         {k_colour_descent, "descente"}};
+  constexpr Item k_items[] = {{k_colour_steep_descent, "< -5 %"},  {k_colour_descent, "-5 \u00e0 -1 %"},
+                              {k_colour_flat, "-1 \u00e0 1 %"},    {k_colour_up_to_3, "1 \u00e0 3 %"},
+                              {k_colour_3_to_6, "3 \u00e0 6 %"},   {k_colour_6_to_9, "6 \u00e0 9 %"},
+                              {k_colour_9_to_12, "9 \u00e0 12 %"}, {k_colour_above_12, "> 12 %"}};
   constexpr double k_font = 12.0;
-  const double y = k_view_height - 28.0;
+  auto box = [&svg](double x, double y, std::string_view colour, std::string_view opacity = "1") {
+    svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"16\" height=\"12\" fill=\"" << colour
+        << "\" fill-opacity=\"" << opacity << "\" stroke=\"" << k_colour_outline << "\" stroke-width=\"0.5\"/>\n";
+  };
+  svg << "<g id=\"legende\" font-size=\"" << k_font << "\">\n";
+  double y = k_view_height - 54.0;
   double x = k_plot_left;
-  svg << "<g font-size=\"" << k_font << "\">\n";
-  svg.text(x, y + 10.0, "Pente moyenne :");
-  x += text_width("Pente moyenne :", k_font) + 10.0;
+  svg.text(x, y + 10.0, xml_text("Pente moyenne :"));
+  x += 112.0;
   for (const Item& item : k_items) {
-    svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"16\" height=\"12\" fill=\"" << item.colour
-        << "\" stroke=\"" << k_colour_outline << "\" stroke-width=\"0.5\"/>\n";
-    svg.text(x + 21.0, y + 10.0, item.label);
+    box(x, y, item.colour);
+    svg.text(x + 21.0, y + 10.0, xml_text(item.label));
     x += 21.0 + text_width(item.label, k_font) + 16.0;
   }
-  x += 14.0;
+
+  y = k_view_height - 32.0;
+  x = k_plot_left;
+  svg.text(x, y + 10.0, "Vitesse :");
+  x += 112.0;
   svg << "<line x1=\"" << x << "\" y1=\"" << y + 6.0 << "\" x2=\"" << x + 22.0 << "\" y2=\"" << y + 6.0
       << "\" stroke=\"" << k_colour_speed << "\" stroke-width=\"2\"/>\n";
-  svg.text(x + 27.0, y + 10.0, "vitesse");
-  x += 27.0 + text_width("vitesse", k_font) + 16.0;
-  svg << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"16\" height=\"12\" fill=\"" << k_colour_walk
-      << "\" fill-opacity=\"" << number(k_walk_opacity * 2.0, 2) << "\"/>\n";
+  svg.text(x + 27.0, y + 10.0, "moyenne");
+  x += 27.0 + text_width("moyenne", k_font) + 22.0;
+  svg << "<polygon fill=\"" << k_colour_speed << "\" points=\"";
+  svg.point(x + 3.5, y + 11.0);
+  svg.point(x + 12.5, y + 11.0);
+  svg.point(x + 8.0, y + 4.0);
+  svg.end_points();
+  svg << "\"/>\n";
+  svg.text(x + 21.0, y + 10.0, "hors \u00e9chelle");
+  x += 21.0 + text_width("hors \u00e9chelle", k_font) + 32.0;
+  box(x, y, k_colour_walk, number(k_walk_opacity * 2.0, 2));
   svg.text(x + 21.0, y + 10.0, "\u00e0 pied");
   svg << "</g>\n";
+}
+
+// Above the plot's right end: the fastest speed of the ride and where, and
+// whether the axis cuts it.
+void write_speed_note(Svg& svg, const RideTrace& trace, const Scales& s) {
+  if (!(trace.speed_max_kmh() > 0.0)) return;
+  const int decimals = s.length_m < 5000.0 ? 2 : 1;
+  std::string note = "vitesse maxi " + number(trace.speed_max_kmh(), 1) + " km/h au km " +
+                     number(trace.speed_max_at_m() / 1000.0, decimals);
+  if (trace.speed_max_kmh() > s.speed_hi_kmh) note += " (\u25b2 hors \u00e9chelle)";
+  svg.text(k_plot_right, k_plot_top - 8.0, note,
+           "id=\"vitesse-maxi\" font-size=\"12\" text-anchor=\"end\" fill=\"" + std::string(k_colour_speed) + "\"");
 }
 
 // Lowest and highest elevation of the profile; NaN when none is a number.
@@ -397,7 +537,7 @@ std::pair<double, double> elevation_range(const models::Profile& profile) {
 std::string render_svg(const models::Profile& profile, const RideTrace& trace, const Report& report) {
   const double length_m = trace.length_m();
   const auto [elev_min_m, elev_max_m] = elevation_range(profile);
-  const Scales scales = scales_for(length_m, elev_min_m, elev_max_m, trace.speed_max_kmh());
+  const Scales scales = scales_for(length_m, elev_min_m, elev_max_m, trace.speed_axis_kmh());
   const std::size_t sections = section_count(length_m, trace.section_m());
   const ReducedProfile reduced = reduce_profile(profile, length_m, trace.section_m(), sections);
 
@@ -414,6 +554,7 @@ std::string render_svg(const models::Profile& profile, const RideTrace& trace, c
   write_speed(svg, trace, scales);
   write_slope_labels(svg, labelled, scales);
   write_axes(svg, scales, trace.section_m());
+  write_speed_note(svg, trace, scales);
   write_legend(svg);
   svg << "</svg>\n";
   return std::move(svg.out);

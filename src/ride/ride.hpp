@@ -113,9 +113,9 @@ bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float s
 /// by second from rest at power_w, writing walking notices on the screen and
 /// detail rows on unit 40, until the distance reaches the last point. Both
 /// search modes (for the segment under the rider and the point passed) give
-/// the same ride to the bit. With a `trace`, every second, walking second and
-/// detail row is also handed to it for the chart. A ride that stalls ends the
-/// program with a message (status 1).
+/// the same ride to the bit. With a `trace`, every second (its distances and
+/// speeds) and every walking second is also handed to it for the chart. A
+/// ride that stalls ends the program with a message (status 1).
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
                      SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr);
 

@@ -116,11 +116,10 @@ RideState ride_route(const models::Profile& profile, float power_w, const Coeffi
       [&](const models::Second& second) {
         const RideState& s = second.state;
         if (second.walking) write_walking_notice(s.d_prev_m, s.slope);
-        const bool row = write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
+        write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
         if (trace != nullptr) {
           if (second.walking) trace->walking(s.d_prev_m, s.d_m);
-          if (row) trace->detail_row(s.d_m, row_speed_kmh(s.v_ms));
-          trace->second(s.t_s, s.d_m);
+          trace->second({s.t_s, s.d_prev_m, s.d_m, row_speed_kmh(s.v_prev_ms), row_speed_kmh(s.v_ms)});
         }
       },
       mode);

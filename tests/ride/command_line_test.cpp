@@ -34,7 +34,9 @@ void check(const std::vector<Case>& cases, std::span<const OptionSpec> table) {
     const CommandLine line = ride::parse_command_line(c.args, table);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.error, c.error.empty() ? "" : "ride_estimate: " + c.error + k_see_help);
-    if (line.action == Action::run) EXPECT_EQ(line.routes, c.routes);
+    if (line.action == Action::run) {
+      EXPECT_EQ(line.routes, c.routes);
+    }
   }
 }
 

@@ -14,17 +14,6 @@ using route_import::k_detail_unit;
 using route_import::k_profile_unit;
 using route_import::k_route_unit;
 using route_import::k_track_unit;
-constexpr int32_t k_chart_unit = 50;
-
-// A REAL as the report's F editing shows it, without the blanks before it
-// nor a point with nothing after it ("436." is 436).
-std::string screen_figure(float value, int32_t width, int32_t decimals) {
-  std::string field;
-  rt::edit_fixed(field, value, width, decimals, rt::Overflow::widen);
-  field.erase(0, field.find_first_not_of(' '));
-  if (!field.empty() && field.back() == '.') field.pop_back();
-  return field;
-}
 
 }  // namespace
 

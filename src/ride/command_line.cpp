@@ -42,13 +42,17 @@ struct NumberOption {
 constexpr NumberOption k_mass{"--masse", "KG", "de 20 a 300 kg", 20.0f, 300.0f};
 constexpr NumberOption k_crr{"--crr", "C", "de 0.001 a 0.05", 0.001f, 0.05f};
 constexpr NumberOption k_cda{"--cda", "M2", "de 0.1 a 1.0 m2", 0.1f, 1.0f};
+constexpr NumberOption k_power{"--puissance", "W", "de 1 a 10000 W", k_min_power_w, k_max_power_w};
 
 // A decimal number ("72", "72.5", "7.25e1"), the whole value, finite and
-// within the range; anything else is refused with the range.
+// within the range; anything else is refused with the range. The value is
+// the one the keyboard's READ gives for the same text: the nearest double,
+// rounded to a REAL, so that a power typed and a power given are one float.
 std::string read_number(const NumberOption& o, std::string_view value, std::optional<float>& into) {
-  float x = 0.0f;
+  double read = 0.0;
   const char* const end = value.data() + value.size();
-  const auto [stop, error] = std::from_chars(value.data(), end, x, std::chars_format::general);
+  const auto [stop, error] = std::from_chars(value.data(), end, read, std::chars_format::general);
+  const auto x = static_cast<float>(read);
   if (error != std::errc{} || stop != end || !std::isfinite(x) || x < o.low || x > o.high)
     return "l'option " + std::string(o.long_name) + " attend une valeur " + std::string(o.value_name) + " " +
            std::string(o.range) + ", pas " + quoted(value);
@@ -57,6 +61,11 @@ std::string read_number(const NumberOption& o, std::string_view value, std::opti
 }
 
 constexpr OptionSpec k_options[] = {
+    {"-p", k_power.long_name, k_power.value_name,
+     "puissance du cycliste en watts, de 1 a 10000, pour chaque\n"
+     "parcours, a la place de la question",
+     [](CommandLine& line, std::string_view value) { return read_number(k_power, value, line.options.power_w); },
+     k_power.range},
     {"", k_mass.long_name, k_mass.value_name,
      "masse du cycliste et du velo, de 20 a 300 kg\n"
      "(sans l'option: 81.5 kg, soit un poids de 800 N)",
@@ -81,6 +90,13 @@ constexpr OptionSpec k_options[] = {
        line.options.chart = true;
        return no_error();
      }},
+    {"", "--json", "",
+     "au lieu du bilan, une ligne JSON par parcours (voir plus\n"
+     "bas); demande les parcours en arguments et -p",
+     [](CommandLine& line, std::string_view) {
+       line.options.json = true;
+       return no_error();
+     }},
     {"-h", "--help", "", "affiche cette aide et quitte",
      [](CommandLine& line, std::string_view) {
        line.action = Action::help;
@@ -96,6 +112,16 @@ constexpr OptionSpec k_options[] = {
 void refuse(CommandLine& line, const std::string& why) {
   line.action = Action::refuse;
   line.error = "ride_estimate: " + why + " (voir ride_estimate --help)";
+}
+
+// The option whose short name begins `arg` and takes a value ("-p200"), or
+// null.
+const OptionSpec* find_short_with_value(std::span<const OptionSpec> table, std::string_view arg) {
+  if (arg.size() <= 2 || arg[0] != '-' || arg[1] == '-') return nullptr;
+  const auto it = std::find_if(table.begin(), table.end(), [arg](const OptionSpec& o) {
+    return !o.short_name.empty() && !o.value_name.empty() && arg.starts_with(o.short_name);
+  });
+  return it == table.end() ? nullptr : &*it;
 }
 
 const OptionSpec* find_option(std::span<const OptionSpec> table, std::string_view name) {
@@ -117,24 +143,37 @@ std::string option_label(const OptionSpec& o) {
 
 std::span<const OptionSpec> option_table() { return k_options; }
 
+PowerSource power_source(const Options& options) {
+  return options.power_w ? PowerSource::command_line : PowerSource::question;
+}
+
 CommandLine parse_command_line(std::span<const std::string_view> args, std::span<const OptionSpec> table) {
   CommandLine line;
+  bool options_ended = false;  // after "--", every argument is a route
   for (std::size_t k = 0; k < args.size() && line.action == Action::run; ++k) {
     const std::string_view arg = args[k];
+    if (options_ended || arg.size() < 2 || arg.front() != '-') {
+      line.routes.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
     std::string_view name = arg;
-    std::optional<std::string_view> attached;  // the value of "--name=value"
+    std::optional<std::string_view> attached;  // the value of "--name=value" or "-nvalue"
+    const OptionSpec* option = nullptr;
     if (arg.starts_with("--")) {
       if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
         name = arg.substr(0, eq);
         attached = arg.substr(eq + 1);
       }
+    } else if ((option = find_short_with_value(table, arg)) != nullptr) {
+      attached = arg.substr(option->short_name.size());
     }
-    const OptionSpec* option = find_option(table, name);
+    if (option == nullptr) option = find_option(table, name);
     if (option == nullptr) {
-      if (arg.size() > 1 && arg.front() == '-')
-        refuse(line, "option inconnue " + quoted(arg));
-      else
-        refuse(line, "argument inattendu " + quoted(arg) + ", le parcours se choisit au clavier");
+      refuse(line, "option inconnue " + quoted(arg));
       break;
     }
     std::string_view value;
@@ -156,12 +195,16 @@ CommandLine parse_command_line(std::span<const std::string_view> args, std::span
     }
     if (const std::string why = option->apply(line, value); !why.empty()) refuse(line, why);
   }
+  // JSON lines are for programs: nothing may be asked, nor shown among them.
+  if (line.action == Action::run && line.options.json &&
+      (line.routes.empty() || power_source(line.options) == PowerSource::question))
+    refuse(line, "l'option --json demande les parcours en arguments et la puissance (-p)");
   return line;
 }
 
 std::string help_text() {
   std::string text =
-      "Utilisation: ride_estimate [OPTION]...\n"
+      "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx]...\n"
       "\n"
       "Estime une sortie a velo sur un parcours GPX avant de la faire: longueur,\n"
       "denivele positif, temps, energie depensee, energie pour la meme distance et\n"
@@ -169,20 +212,30 @@ std::string help_text() {
       "le cycliste soutient. La sortie est simulee seconde par seconde (roulement,\n"
       "air, pente, et marche a pied la ou la pente est trop forte).\n"
       "\n"
-      "Sans option, le programme pose ses questions au clavier:\n"
+      "Sans argument, le programme pose ses questions au clavier:\n"
       "  1. le nom du parcours: taper NOM pour le fichier NOM.gpx du dossier courant\n"
       "     (46 caracteres au plus), ou stop pour quitter;\n"
       "  2. la puissance du cycliste en watts, de 1 a 10000.\n"
       "Il affiche alors le bilan de la sortie, puis attend une touche suivie\n"
       "d'Entree pour quitter.\n"
       "\n"
-      "Fichiers, dans le dossier courant:\n"
+      "Un parcours donne en argument (un chemin quelconque) remplace la premiere\n"
+      "question, -p la seconde. Avec les deux, rien n'est demande ni lu au clavier,\n"
+      "et le bilan se termine sans attendre de touche. Plusieurs parcours sont\n"
+      "estimes l'un apres l'autre, chacun comme s'il etait seul (bilan, fichiers,\n"
+      "graphique); un parcours refuse a son message et les suivants sont estimes.\n"
+      "Sans -p, la puissance est demandee pour chaque parcours. Trois parcours:\n"
+      "  ride_estimate -p 200 boucle.gpx ../col.gpx ~/gpx/coteaux.gpx\n"
+      "\n"
+      "Fichiers, dans le dossier courant (NOM: le nom du parcours sans dossier ni\n"
+      "\".gpx\"):\n"
       "  NOM.gpx   lu: le parcours, trace ou route GPX d'un site de parcours, d'un\n"
       "            telephone ou d'un GPS (les points sans altitude la recoivent de\n"
       "            leurs voisins)\n"
       "  NOM.trk   ecrit: les points de la trace (longitude, latitude, altitude)\n"
       "  NOM.txt   ecrit: le detail de la sortie (temps, distance, vitesse, pente)\n"
-      "  scratch   ecrit: le profil (distance, altitudes, pas, pente)\n"
+      "  scratch   ecrit: le profil (distance, altitudes, pas, pente); il reste\n"
+      "            verrouille jusqu'a la fin du dernier parcours\n"
       "  NOM.svg   ecrit avec --chart: le graphique de la sortie\n"
       "Les fichiers laisses par une sortie precedente sont repris et ne gardent que\n"
       "ce que la nouvelle y ecrit. Un seul calcul a la fois par dossier.\n"
@@ -190,9 +243,7 @@ std::string help_text() {
       "Options:\n";
   std::size_t column = 0;
   for (const OptionSpec& o : k_options) column = std::max(column, option_label(o).size() + 2);
-  for (const OptionSpec& o : k_options) {
-    std::string label = option_label(o);
-    std::string_view help = o.help;
+  const auto add_entry = [&text, column](std::string label, std::string_view help) {
     for (;;) {
       const std::size_t end = std::min(help.find('\n'), help.size());
       text += label + std::string(column - label.size(), ' ') + std::string(help.substr(0, end)) + "\n";
@@ -200,12 +251,26 @@ std::string help_text() {
       help.remove_prefix(end + 1);
       label.clear();
     }
-  }
+  };
+  for (const OptionSpec& o : k_options) add_entry(option_label(o), o.help);
+  add_entry("      --", "fin des options: ce qui suit est un parcours, meme -x.gpx");
   text +=
       "\n"
+      "Avec --json, chaque parcours donne une ligne JSON (JSON Lines), dans l'ordre\n"
+      "des parcours; les unites sont dans les noms: name (nom du parcours), file,\n"
+      "power_w, distance_km, climb_m, time_s (secondes simulees), energy_kj,\n"
+      "flat_energy_kj, flat_100km_kj, difficulty_index, energy_index, walking_km\n"
+      "(distance a pied), points (points de la trace), mass_kg, crr, cda_m2 (les\n"
+      "valeurs du cycliste retenues), detail_file, et chart_file avec --chart.\n"
+      "Un parcours refuse donne {\"file\": ..., \"error\": \"le message\"}. La sortie\n"
+      "standard ne porte que ces lignes. Par exemple, un tableau CSV avec jq:\n"
+      "  ride_estimate -p 200 --json *.gpx | jq -r '[.file,.distance_km,.time_s]|@csv'\n"
+      "\n"
       "Code de retour:\n"
-      "  0      sortie estimee, ou stop tape a la premiere question\n"
-      "  1      parcours inutilisable (le message est a l'ecran)\n"
+      "  0      sortie estimee (pour chaque parcours), ou stop tape a la premiere\n"
+      "         question\n"
+      "  1      parcours inutilisable (le message est a l'ecran); avec plusieurs\n"
+      "         parcours, au moins un\n"
       "  2      option incorrecte, ou erreur d'entree/sortie (fichier impossible a\n"
       "         creer, disque plein, fin de la saisie...): une ligne sur la sortie\n"
       "         d'erreur\n"
@@ -226,7 +291,7 @@ void run_command_line(const CommandLine& line) {
     case Action::refuse:
       throw rt::FatalError(line.error);
     case Action::run:
-      ride_main(line.options);
+      ride_main(line.options, line.routes);
       return;
   }
 }

@@ -3,13 +3,15 @@
 // Parsing is pure (arguments in, a decision out). run_command_line() acts on
 // the decision through the run-time: the help or the version on the screen,
 // a refusal as one diagnostic line (exit status 2), or the ride itself. A
-// run without arguments is the dialogue, unchanged.
+// run without arguments is the dialogue, unchanged; the routes and the power
+// given as arguments take the place of their questions.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ride {
 
@@ -17,6 +19,11 @@ namespace ride {
 /// options.
 struct Options {
   bool chart = false;  // --chart: the chart of the ride in BASE.svg
+  bool json = false;   // --json: one JSON line per route on the screen instead of the report
+
+  // -p, --puissance: the power of every route, checked finite and from 1 to
+  // 10000 W; without it the question asks it for each route.
+  std::optional<float> power_w;
 
   // The rider's own values, each checked finite and within its range. Any of
   // them puts the whole ride model on the rider's values.
@@ -27,13 +34,21 @@ struct Options {
   bool rider_given() const { return mass_kg || crr || cda_m2; }
 };
 
+/// Where the power of the routes comes from: the question after each
+/// route's import, or the command line. This is the one place that decides
+/// it; everything that depends on it (asking, reading the keyboard at all)
+/// asks here.
+enum class PowerSource { question, command_line };
+PowerSource power_source(const Options& options);
+
 /// What the command line asks for.
 enum class Action { run, help, version, refuse };
 
 struct CommandLine {
   Action action = Action::run;
   Options options;
-  std::string error;  // for refuse: the line that names the wrong argument
+  std::vector<std::string> routes;  // the route files named, in order; none: the question asks for one
+  std::string error;                // for refuse: the line that names the wrong argument
 };
 
 /// One option: its spellings, the name of the value it takes, its help and
@@ -53,9 +68,12 @@ struct OptionSpec {
 std::span<const OptionSpec> option_table();
 
 /// Reads the arguments (without the program's name) in order against
-/// `table`. The first help, version or refusal decides; a refusal names the
-/// argument (unknown option, stray argument, missing or unwanted value,
-/// with the option's range when it has one).
+/// `table`. An argument that is not an option names a route file, and so
+/// does every argument after "--". A short option's value may follow it in
+/// the same argument ("-p200"). The first help, version or refusal decides;
+/// a refusal names the argument (unknown option, missing or unwanted value,
+/// with the option's range when it has one), or says that --json lacks the
+/// routes or the power it needs, since it asks no question.
 CommandLine parse_command_line(std::span<const std::string_view> args,
                                std::span<const OptionSpec> table = option_table());
 
@@ -68,7 +86,7 @@ std::string version_text();
 /// Acts on a parsed command line inside rt::run_program(): writes the help
 /// or the version on the screen, throws the refusal as a run-time
 /// diagnostic (exit status 2, nothing read, no file opened), or runs the
-/// ride with the options.
+/// ride with the options and the routes.
 void run_command_line(const CommandLine& line);
 
 }  // namespace ride

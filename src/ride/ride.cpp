@@ -47,6 +47,16 @@ float ask_power() {
   }
 }
 
+float ride_power(const Options& options) {
+  switch (power_source(options)) {
+    case PowerSource::command_line:
+      return *options.power_w;
+    case PowerSource::question:
+      break;
+  }
+  return ask_power();
+}
+
 void write_lines(int32_t unit, std::string_view text) {
   static const rt::Format line("(A)");
   while (!text.empty()) {
@@ -69,15 +79,15 @@ RiderFigures rider_figures(const Options& options, const Coefficients& c) {
           options.cda_m2.value_or(models::drag_area_of_air_coefficient(c.k_air))};
 }
 
-void ride_main(const Options& options) {
-  rt::Text<80> route_name;
-  rt::Text<50> detail_name;
-  const int32_t ntrk = route_import::import_route(route_name, detail_name);
+RouteResult run_route(const Options& options, std::optional<std::string_view> route_file, Screen screen) {
+  RouteResult r;
+  r.points = route_file ? route_import::import_route_file(*route_file, r.route_name, r.detail_name)
+                        : route_import::import_route(r.route_name, r.detail_name);
 
   // The vectors take their final size at once: no copies, half the page faults.
   models::Profile profile;
-  profile.prof_dist.reserve(static_cast<std::size_t>(ntrk));
-  profile.prof_elev.reserve(static_cast<std::size_t>(ntrk));
+  profile.prof_dist.reserve(static_cast<std::size_t>(r.points));
+  profile.prof_elev.reserve(static_cast<std::size_t>(r.points));
   load_profile(profile);
   models::smooth_profile(profile);
   if (profile_too_short(profile)) {
@@ -86,23 +96,33 @@ void ride_main(const Options& options) {
   }
 
   const Coefficients coefficients = coefficients_of(options);
-  const float power_w = ask_power();
+  const float power_w = ride_power(options);
   std::optional<chart::RideTrace> trace;
   if (options.chart) trace.emplace(profile.dist(profile.npts()));
-  const RideState end = ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr);
+  const RideState end =
+      ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr, &r.walked_m);
+  r.t_s = end.t_s;
 
   // With the model's own coefficients the rider's form of the flat speed is
   // the model's own to the bit.
   const float v_flat_kmh = models::flat_speed_kmh(power_w, coefficients.crr, coefficients.k_air, coefficients.weight_n);
-  Summary summary = summarize(profile, power_w, end.t_s, v_flat_kmh);
-  if (options.rider_given()) summary.rider = rider_figures(options, coefficients);
-  if (trace) {
-    const rt::Text<50> chart_name = chart_file_name(detail_name);
-    write_summary(summary, route_name, detail_name, &chart_name);
-    write_chart(chart_name, profile, *trace, summary, route_name);
-  } else {
-    write_summary(summary, route_name, detail_name);
+  r.summary = summarize(profile, power_w, end.t_s, v_flat_kmh);
+  r.rider = rider_figures(options, coefficients);
+  if (options.rider_given()) r.summary.rider = r.rider;
+  if (trace) r.chart_name = chart_file_name(r.detail_name);
+  if (screen != Screen::none)
+    write_summary(r.summary, r.route_name, r.detail_name, r.chart_name ? &*r.chart_name : nullptr,
+                  screen == Screen::report_and_closing_prompt);
+  if (trace) write_chart(*r.chart_name, profile, *trace, r.summary, r.route_name);
+  return r;
+}
+
+void ride_main(const Options& options, std::span<const std::string> routes) {
+  if (!routes.empty()) {
+    ride_routes(options, routes);
+    return;
   }
+  run_route(options, std::nullopt, Screen::report_and_closing_prompt);
   wait_for_key();
   rt::stop(0);
 }

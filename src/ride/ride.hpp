@@ -1,6 +1,7 @@
 // Ride simulation and report: the main program, the profile loading, the
 // power dialogue, the one-second ride loop with its detail file, the
-// summary on the screen and, when asked, the chart.
+// summary on the screen and, when asked, the chart; a run over several
+// routes, and their figures as JSON lines.
 //
 // The stages read the profile file (unit 20) and the keyboard (unit 5), and
 // write the screen (unit 6), the detail file (unit 40) and the chart (unit
@@ -27,6 +28,7 @@ using models::k_walking_speed_ms;
 constexpr float k_kmh_per_ms = 3.6f;        // m/s to km/h
 constexpr float k_min_power_w = 1.0f;       // range of powers the dialogue accepts, W
 constexpr float k_max_power_w = 10000.0f;
+constexpr int32_t k_chart_unit = 50;  // the chart's file, while it is written
 
 using models::Coefficients;
 using models::RideState;
@@ -47,9 +49,9 @@ struct RiderFigures {
 };
 RiderFigures rider_figures(const Options& options, const Coefficients& coefficients);
 
-/// The main program: runs the whole pipeline once with the options of the
-/// command line and ends with a stop.
-void ride_main(const Options& options);
+/// The main program. Without routes: one run of the dialogue, its closing
+/// key, and a stop. With routes: ride_routes().
+void ride_main(const Options& options, std::span<const std::string> routes = {});
 
 /// Appends every record of the profile file on unit 20 (distance m,
 /// elevation m, other values ignored) to `profile`, until its end. A value
@@ -67,6 +69,10 @@ bool power_acceptable(float power_w);
 /// one; an unreadable or missing answer gets a warning and the question
 /// again. End of input ends the program with the run-time's diagnostic.
 float ask_power();
+
+/// The power of a route's ride, from where power_source() says it comes:
+/// the command line's value, or ask_power().
+float ride_power(const Options& options);
 
 /// INT(): truncation toward zero. A value outside the INTEGER range (or not
 /// a number) gives -2147483648, as the x87 conversion does, which every
@@ -114,10 +120,11 @@ bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float s
 /// detail rows on unit 40, until the distance reaches the last point. Both
 /// search modes (for the segment under the rider and the point passed) give
 /// the same ride to the bit. With a `trace`, every second (its distances and
-/// speeds) and every walking second is also handed to it for the chart. A
-/// ride that stalls ends the program with a message (status 1).
+/// speeds) and every walking second is also handed to it for the chart. With
+/// `walked_m`, the distance walked (m) is stored there. A ride that stalls
+/// ends the program with a message (status 1).
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
-                     SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr);
+                     SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr, float* walked_m = nullptr);
 
 /// The positive climb of a profile: the sum of its rises, m.
 float positive_climb_m(const models::Profile& profile);
@@ -177,9 +184,15 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
 
 /// Writes the report on the screen: the figures (with the rider line right
 /// after the power when there is one), the detail file's name, the chart's
-/// name when there is one, the closing prompt and the credit line.
+/// name when there is one, the closing prompt (unless `closing_prompt` is
+/// false) and the credit line.
 void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
-                   const rt::Text<50>* chart_name = nullptr);
+                   const rt::Text<50>* chart_name = nullptr, bool closing_prompt = true);
+
+/// A REAL as the report's F editing in `width` columns with `decimals`
+/// shows it, without the blanks before it nor a point with nothing after it
+/// ("436." is 436).
+std::string screen_figure(float value, int32_t width, int32_t decimals);
 
 /// Writes `text` on `unit`, one record per line of it.
 void write_lines(int32_t unit, std::string_view text);
@@ -197,5 +210,50 @@ void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile,
 
 /// Waits for one keyboard value; end of input ends the wait as a key would.
 void wait_for_key();
+
+/// What the screen shows of a route's run.
+enum class Screen {
+  report,                     // the report, to its credit line
+  report_and_closing_prompt,  // the report with the closing prompt (whose key the caller waits for)
+  none,                       // nothing of the report (a JSON line takes its place)
+};
+
+/// What one route's run gives: the figures of its report, the values in
+/// force and the names of its files.
+struct RouteResult {
+  Summary summary{};
+  RiderFigures rider{};                    // the rider's values in force, given or the model's
+  float t_s = 0.0f;                        // simulated seconds
+  float walked_m = 0.0f;                   // distance walked
+  int32_t points = 0;                      // track points read
+  rt::Text<80> route_name;                 // the track's name
+  rt::Text<50> detail_name;                // the detail file's name
+  std::optional<rt::Text<50>> chart_name;  // the chart's name, with --chart
+};
+
+/// One route's run, the program's one pipeline: imports the route (asked at
+/// the question, or the file `route_file`), loads and smooths its profile,
+/// gets its power, rides it, shows what `screen` says and, with --chart,
+/// writes the chart. A route it refuses ends the program (rt::StopRequest,
+/// status 1) after its message, the working files as a run ending there
+/// leaves them.
+RouteResult run_route(const Options& options, std::optional<std::string_view> route_file, Screen screen);
+
+/// The routes named on the command line, each in turn as a single run of
+/// run_route(): its report (or its JSON line), its working files and chart.
+/// A refused route gets its message (or an error line) and the run goes on;
+/// it then ends with status 1, else 0. Only the last route's report has the
+/// closing prompt, when the power is asked (something was typed). The
+/// folder's lock is held from the first route to the end; a run-time
+/// failure ends the whole run (status 2).
+void ride_routes(const Options& options, std::span<const std::string> routes);
+
+/// A route's figures as one JSON object on one line (no line end): the keys
+/// of --help, with units in their names; each REAL is the shortest decimal
+/// that reads back as it, rounding to the report's figure.
+std::string json_line(const RouteResult& result, std::string_view file);
+
+/// A refused route as one JSON object on one line: its file and the message.
+std::string json_error_line(std::string_view file, std::string_view message);
 
 }  // namespace ride

@@ -109,13 +109,17 @@ void write_walking_notice(float d_m, float slope) {
 // each second walked (with the distance at its start), a detail row when a
 // profile point was passed, and the chart's trace.
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& c, SearchMode mode,
-                     chart::RideTrace* trace) {
+                     chart::RideTrace* trace, float* walked_m) {
   PassedPointSearch point_search(profile, mode);
+  long double walked_sum_m = 0.0L;  // each walked second's step, exact
   const models::RideOutcome outcome = models::ride_seconds(
       profile, power_w, c,
       [&](const models::Second& second) {
         const RideState& s = second.state;
-        if (second.walking) write_walking_notice(s.d_prev_m, s.slope);
+        if (second.walking) {
+          write_walking_notice(s.d_prev_m, s.slope);
+          walked_sum_m += static_cast<long double>(s.d_m) - s.d_prev_m;
+        }
         write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
         if (trace != nullptr) {
           if (second.walking) trace->walking(s.d_prev_m, s.d_m);
@@ -127,6 +131,7 @@ RideState ride_route(const models::Profile& profile, float power_w, const Coeffi
     rt::write_list(k_screen, {"Attention: parcours trop long pour etre simule a cette puissance"});
     rt::stop(1);
   }
+  if (walked_m != nullptr) *walked_m = static_cast<float>(walked_sum_m);
   return outcome.state;
 }
 

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
@@ -66,8 +67,16 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
   return s;
 }
 
+std::string screen_figure(float value, int32_t width, int32_t decimals) {
+  std::string field;
+  rt::edit_fixed(field, value, width, decimals, rt::Overflow::widen);
+  field.erase(0, field.find_first_not_of(' '));
+  if (!field.empty() && field.back() == '.') field.pop_back();
+  return field;
+}
+
 void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
-                   const rt::Text<50>* chart_name) {
+                   const rt::Text<50>* chart_name, bool closing_prompt) {
   static const rt::Format route("(10X,A80)");
   static const rt::Format length("(5X,'Kilometrage du parcours:    ',F7.1)");
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
@@ -99,7 +108,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   for (int k = 0; k < 2; ++k) rt::write_list(k_screen, {});
   rt::write_formatted(k_screen, detail, {detail_name.view()});
   if (chart_name != nullptr) rt::write_formatted(k_screen, chart, {chart_name->view()});
-  rt::write_formatted(k_screen, quit, {});
+  if (closing_prompt) rt::write_formatted(k_screen, quit, {});
   rt::write_formatted(k_screen, credit, {});
 }
 

@@ -1,5 +1,8 @@
-// The dialogue phase of import_route: the route question, the working files
-// and the detail file's header; then the scan and profile phases.
+// The dialogue phase of import_route (or the route file named on the command
+// line): the route question, the working files and the detail file's header;
+// then the scan and profile phases.
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +18,11 @@ namespace {
 // track file's name that of the route file being read.
 constexpr int32_t k_max_base_length = 46;
 
+// The refusals of a name: too long, or no file to read.
+constexpr std::string_view k_the_name = "Attention: le nom ";
+constexpr std::string_view k_too_long = " est trop long (46 caracteres au plus).";
+constexpr std::string_view k_the_file = "Attention: le fichier ";
+constexpr std::string_view k_not_found = " est introuvable.";
 constexpr std::string_view k_retype = " Retaper le nom du fichier si erreur de frappe et envoyer ou ";
 constexpr std::string_view k_or_stop = " taper stop pour sortir";
 
@@ -39,16 +47,14 @@ rt::Text<50> open_route_file(rt::Text<50>& base_name) {
     if (base_name == "stop") rt::stop(0);
     const int32_t length = trimmed_length(base_name);
     if (length > k_max_base_length) {
-      rt::write_list(6, {"Attention: le nom ", base_name.sub(1, length), " est trop long (46 caracteres au plus).",
-                         k_retype, k_or_stop});
+      rt::write_list(6, {k_the_name, base_name.sub(1, length), k_too_long, k_retype, k_or_stop});
       continue;
     }
     const rt::Text<50> gpx_name = derived_name(base_name, length, ".gpx");
     if (rt::open(k_route_unit, gpx_name, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) ==
         rt::IoStatus::ok)
       return gpx_name;
-    rt::write_list(6, {"Attention: le fichier ", gpx_name.sub(1, trimmed_length(gpx_name)), " est introuvable.",
-                       k_retype, k_or_stop});
+    rt::write_list(6, {k_the_file, gpx_name.sub(1, trimmed_length(gpx_name)), k_not_found, k_retype, k_or_stop});
   }
 }
 
@@ -71,11 +77,48 @@ namespace {
 // One run per folder: the run that holds the lock on the profile file owns
 // the working files until it ends. Another one ends here, before it has
 // created, cut or written any file; the kernel drops the lock of a run that
-// ends in any way, so a later run always proceeds.
+// ends in any way, so a later run always proceeds. A run over several routes
+// takes the lock with its first route and keeps the unit connected, lock
+// and all, for the routes after it, which only rewind it: no other run can
+// take the folder between two routes.
 void hold_the_folder() {
+  if (rt::opened(k_profile_unit)) {
+    rt::rewind(k_profile_unit);
+    return;
+  }
+  rt::open(k_profile_unit, "scratch", rt::OpenStatus::unknown);
   if (rt::lock_exclusive(k_profile_unit)) return;
+  rt::close(k_profile_unit);  // a later route of the run tries the lock afresh
   rt::write_list(6, {"Attention: un autre calcul est en cours dans ce dossier (fichier scratch)"});
   rt::stop(1);
+}
+
+// From the GPX route file, open on unit 10 under `gpx_file`, and the base
+// name (its first `length` characters count): the working files, then the
+// scan and profile phases.
+int32_t import_opened_route(const rt::Text<50>& base_name, int32_t length, std::string_view gpx_file,
+                            rt::Text<80>& route_name, rt::Text<50>& detail_name) {
+  hold_the_folder();
+  rt::Text<50> trk_name = derived_name(base_name, length, ".trk");
+  open_replacing(k_track_unit, trk_name);
+  detail_name = derived_name(base_name, length, ".txt");
+  open_replacing(k_detail_unit, detail_name);
+  refuse_shared_files({{k_route_unit, gpx_file},
+                       {k_profile_unit, "scratch"},
+                       {k_track_unit, trk_name.sub(1, trimmed_length(trk_name))},
+                       {k_detail_unit, detail_name.sub(1, trimmed_length(detail_name))}});
+  // From here on the working files are this run's: the profile and track
+  // files, first written only after the scan, are emptied now, and the
+  // header's WRITE empties the detail file, so that no end of the run leaves
+  // an earlier route's records in them.
+  rt::endfile(k_profile_unit);
+  rt::endfile(k_track_unit);
+  rt::rewind(k_detail_unit);
+  rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
+
+  const TrackImport track = scan_track(route_name, gpx_file);
+  build_profile(track, gpx_file);
+  return track.ntrk;
 }
 
 }  // namespace
@@ -102,31 +145,34 @@ int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
   rt::Text<50> base_name;
   ask_route();
   const rt::Text<50> gpx_name = open_route_file(base_name);
-  const int32_t length = trimmed_length(base_name);
+  return import_opened_route(base_name, trimmed_length(base_name), gpx_name.sub(1, trimmed_length(gpx_name)),
+                             route_name, detail_name);
+}
 
-  rt::open(k_profile_unit, "scratch", rt::OpenStatus::unknown);
-  hold_the_folder();
-  rt::Text<50> trk_name = derived_name(base_name, length, ".trk");
-  open_replacing(k_track_unit, trk_name);
-  detail_name = derived_name(base_name, length, ".txt");
-  open_replacing(k_detail_unit, detail_name);
-  refuse_shared_files({{k_route_unit, gpx_name.sub(1, trimmed_length(gpx_name))},
-                       {k_profile_unit, "scratch"},
-                       {k_track_unit, trk_name.sub(1, trimmed_length(trk_name))},
-                       {k_detail_unit, detail_name.sub(1, trimmed_length(detail_name))}});
-  // From here on the working files are this run's: the profile and track
-  // files, first written only after the scan, are emptied now, and the
-  // header's WRITE empties the detail file, so that no end of the run leaves
-  // an earlier route's records in them.
-  rt::endfile(k_profile_unit);
-  rt::endfile(k_track_unit);
-  rt::rewind(k_detail_unit);
-  rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
+std::string_view route_base_name(std::string_view path) {
+  std::string_view name = path.substr(path.rfind('/') + 1);  // the whole path when it has no '/'
+  constexpr std::string_view k_gpx = ".gpx";
+  if (name.size() >= k_gpx.size() &&
+      std::equal(k_gpx.begin(), k_gpx.end(), name.end() - k_gpx.size(),
+                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    name.remove_suffix(k_gpx.size());
+  return name;
+}
 
-  const std::string_view gpx_file = gpx_name.sub(1, trimmed_length(gpx_name));
-  const TrackImport track = scan_track(route_name, gpx_file);
-  build_profile(track, gpx_file);
-  return track.ntrk;
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name) {
+  route_name = "";
+  const std::string_view base = route_base_name(path);
+  const int32_t length = trimmed_length(base);
+  // The dialogue's refusals, without asking again.
+  if (length > k_max_base_length) {
+    rt::write_list(6, {k_the_name, base.substr(0, static_cast<std::size_t>(length)), k_too_long});
+    rt::stop(1);
+  }
+  if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
+    rt::write_list(6, {k_the_file, path, k_not_found});
+    rt::stop(1);
+  }
+  return import_opened_route(rt::Text<50>(base), length, path, route_name, detail_name);
 }
 
 RecordedPoints import_recorded_ride(std::string_view path) {

@@ -78,4 +78,17 @@ struct RecordedPoints {
 /// status 1, no working file touched.
 RecordedPoints import_recorded_ride(std::string_view path);
 
+/// The base name of a route file named on the command line: its name
+/// without the folders before it and without a final ".gpx" (in any case);
+/// a name without that ending is its own base name.
+std::string_view route_base_name(std::string_view path);
+
+/// import_route for the route file `path` (any path), without a question:
+/// the working files are those of its base name in the current folder, as the
+/// dialogue names them. A base name of more than 46 significant characters,
+/// or a file that cannot be opened for reading (missing, a folder), is
+/// refused with the dialogue's message and status 1. When unit 20 is already
+/// connected (an earlier route of the same run), it is reused with its lock.
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name);
+
 }  // namespace route_import

@@ -99,9 +99,13 @@ IoStatus open(int32_t unit, std::string_view name, OpenStatus status, Branches b
 /// working data touches no file. `label` names it in a diagnostic.
 void open_scratch(int32_t unit, std::string label);
 
-/// CLOSE: writes out the buffered records and disconnects `unit` (nothing
-/// when it is not connected). A failed write is the run-time's diagnostic.
+/// CLOSE: writes out the buffered records and disconnects `unit` (its file
+/// keeps what was written, under the file rule); nothing for a unit that is
+/// not connected. A lock taken on the file is released.
 void close(int32_t unit);
+
+/// True while `unit` is connected (to a file, a stream or memory).
+bool opened(int32_t unit);
 
 /// REWIND: back to the start, after writing out the buffered records.
 void rewind(int32_t unit);
@@ -151,6 +155,15 @@ IoStatus read_bytes(int32_t unit, std::span<char> buffer, std::size_t& count, Br
 /// stays open when the unit is closed.
 void attach_stream(int32_t unit, int fd, std::string label, bool writable);
 
+/// Connects `unit` to memory: nothing it is given reaches a file or a
+/// stream, and each WRITE replaces what it holds, so that last_write() gives
+/// the lines of the last WRITE statement (a message that a stop follows).
+void attach_memory(int32_t unit);
+
+/// The lines of the last WRITE statement on a unit connected to memory, each
+/// ended by a line end; empty before any.
+std::string last_write(int32_t unit);
+
 /// STOP: ends the program with `status` after closing every unit.
 [[noreturn]] void stop(int status = 0);
 
@@ -158,8 +171,10 @@ void attach_stream(int32_t unit, int fd, std::string label, bool writable);
 /// diagnostic of the first write that failed while closing.
 std::string close_all() noexcept;
 
-/// Runs `body` as the main program: installs the handlers of SIGINT, SIGTERM
-/// and SIGHUP (exit status 128 + signal), maps a stop to its status and a
+/// Runs `body` as the main program: first connects /dev/null to any of the
+/// descriptors 0, 1 and 2 that is closed (so that no file opened later takes
+/// its number and receives the screen's records), installs the handlers of
+/// SIGINT, SIGTERM and SIGHUP (exit status 128 + signal), maps a stop to its status and a
 /// diagnostic to status 2 with its line on standard error, and closes every
 /// unit on every way out. Returns the exit status.
 int run_program(const std::function<void()>& body);

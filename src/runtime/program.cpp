@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
 #include <system_error>
@@ -9,7 +11,27 @@
 
 namespace rt {
 
+namespace {
+
+// A program started with standard input, output or error closed would give
+// that number to the next file it opens: the screen's records would land in
+// a working file, or a route would be read as the keyboard. /dev/null takes
+// each closed one first, lowest first, so each gets its own number.
+void fill_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+}  // namespace
+
 int run_program(const std::function<void()>& body) {
+  fill_closed_standard_descriptors();
   install_signal_handlers();
   int status = 0;
   std::string diagnostic;

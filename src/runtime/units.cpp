@@ -44,7 +44,8 @@ struct Unit {
   bool sequential = false;   // a stream or device: read()/write(), no cutting
   bool writable = false;
   bool flush_each_record = false;
-  std::string label;  // what a diagnostic calls it: "fichier NAME", "saisie", "ecran"
+  bool memory = false;  // no descriptor: wbuf holds the last WRITE statement
+  std::string label;    // what a diagnostic calls it: "fichier NAME", "saisie", "ecran"
 
   int64_t base = 0;  // file position of the start of the current buffer
   enum class Mode { idle, reading, writing } mode = Mode::idle;
@@ -83,7 +84,7 @@ int write_all(Unit& u, const char* data, std::size_t size) {
 
 // Writes the buffer out and empties it; returns 0 or an errno value.
 int flush_unit(Unit& u) {
-  if (u.wbuf.empty()) return 0;
+  if (u.wbuf.empty() || u.memory) return 0;
   const int err = write_all(u, u.wbuf.data(), u.wbuf.size());
   u.base += static_cast<int64_t>(u.wbuf.size());
   u.wbuf.clear();
@@ -94,7 +95,7 @@ int flush_unit(Unit& u) {
 // Returns 0 or an errno value. Async-signal-safe: no allocation, no locks.
 int close_unit(Unit& u) {
   int err = 0;
-  if (!u.wbuf.empty()) {
+  if (!u.wbuf.empty() && !u.memory) {
     err = write_all(u, u.wbuf.data(), u.wbuf.size());
     u.base += static_cast<int64_t>(u.wbuf.size());
   }
@@ -185,10 +186,15 @@ void ensure_standard_units() {
   attach(k_screen_unit, 1, "ecran", true);
 }
 
-Unit& unit_for(int32_t unit) {
+// The unit's entry in the table, connected or not.
+Unit& unit_slot(int32_t unit) {
   ensure_standard_units();
   if (unit < 0 || unit >= k_unit_count) internal_error(unit, "hors limites");
-  Unit& u = g_units[static_cast<std::size_t>(unit)];
+  return g_units[static_cast<std::size_t>(unit)];
+}
+
+Unit& unit_for(int32_t unit) {
+  Unit& u = unit_slot(unit);
   if (!u.connected) internal_error(unit, "non connectee");
   return u;
 }
@@ -297,6 +303,7 @@ void write_record(int32_t unit, const Edit& edit) {
   Unit& u = unit_for(unit);
   if (!u.writable) fail(u.label, "ecriture impossible", EBADF);
   Critical guard;
+  if (u.memory) u.wbuf.clear();
   const std::size_t start = u.wbuf.size();
   try {
     edit(u.wbuf);
@@ -430,12 +437,15 @@ void open_scratch(int32_t unit, std::string label) {
 }
 
 void close(int32_t unit) {
-  ensure_standard_units();
-  if (unit < 0 || unit >= k_unit_count) return;
+  Unit& u = unit_slot(unit);
+  if (!u.connected) return;
   Critical guard;
-  Unit& u = g_units[static_cast<std::size_t>(unit)];
-  if (!u.connected || unit == 5 || unit == 6) return;
   if (const int err = close_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
+}
+
+bool opened(int32_t unit) {
+  ensure_standard_units();
+  return unit >= 0 && unit < k_unit_count && g_units[static_cast<std::size_t>(unit)].connected;
 }
 
 void rewind(int32_t unit) {
@@ -576,6 +586,25 @@ bool lock_exclusive(int32_t unit) {
     // system without locks cannot keep two runs apart and is used as is.
     return errno != EWOULDBLOCK;
   }
+}
+
+void attach_memory(int32_t unit) {
+  Unit& u = unit_slot(unit);
+  Critical guard;
+  if (u.connected) {
+    if (const int err = close_unit(u); err != 0) fail(u.label, "ecriture impossible", err);
+  }
+  u = Unit{};
+  u.connected = true;
+  u.memory = true;
+  u.sequential = true;
+  u.writable = true;
+  u.label = "memoire";
+}
+
+std::string last_write(int32_t unit) {
+  const Unit& u = unit_for(unit);
+  return u.memory ? u.wbuf : std::string();
 }
 
 void stop(int status) { throw StopRequest{status}; }

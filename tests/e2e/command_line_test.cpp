@@ -38,7 +38,7 @@ struct Case {
 };
 
 TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
-  const std::string help_start = "Utilisation: ride_estimate [OPTION]...\n";
+  const std::string help_start = "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx]...\n";
   const std::string version = std::string("ride_estimate ") + RIDE_ESTIMATE_VERSION + "\n";
   const Case cases[] = {
       {{"--help"}, 0, Stream::out, help_start},
@@ -46,13 +46,14 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
       {{"--version"}, 0, Stream::out, version},
       {{"-V"}, 0, Stream::out, version},
       {{"--vitesse"}, 2, Stream::err, "ride_estimate: option inconnue \"--vitesse\" (voir ride_estimate --help)\n"},
-      {{"parcours"},
-       2,
-       Stream::err,
-       "ride_estimate: argument inattendu \"parcours\", le parcours se choisit au clavier (voir ride_estimate "
+      {{"--help", "parcours.gpx"}, 0, Stream::out, help_start},
+      {{"parcours.gpx", "-p", "200", "--help"}, 0, Stream::out, help_start},
+      {{"parcours.gpx", "-p", "0"}, 2, Stream::err,
+       "ride_estimate: l'option --puissance attend une valeur W de 1 a 10000 W, pas \"0\" (voir ride_estimate "
        "--help)\n"},
-      {{"--help", "parcours"}, 0, Stream::out, help_start},
-      {{"parcours", "--help"}, 2, Stream::err, "ride_estimate: argument inattendu \"parcours\""},
+      {{"--json", "parcours.gpx"}, 2, Stream::err,
+       "ride_estimate: l'option --json demande les parcours en arguments et la puissance (-p) (voir "
+       "ride_estimate --help)\n"},
       // The rider's values: the option and its range, whatever is wrong.
       {{"--masse"}, 2, Stream::err,
        "ride_estimate: l'option --masse attend une valeur KG de 20 a 300 kg (voir ride_estimate --help)\n"},
@@ -97,9 +98,15 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
   // a terminal of 80 columns.
   for (const std::string part :
        {"\n      --chart ", "\n  -h, --help ", "\n  -V, --version ", "\n      --masse KG ", "\n      --crr C ",
-        "\n      --cda M2 ", "de 20 a 300 kg", "de 0.001 a 0.05", "de 0.1 a 1.0 m2", "NOM.gpx", "NOM.svg", "NOM.trk",
-        "NOM.txt", "scratch", "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
+        "\n      --cda M2 ", "\n  -p, --puissance W ", "\n      --json ", "\n      -- ", "de 20 a 300 kg",
+        "de 0.001 a 0.05", "de 0.1 a 1.0 m2", "de 1 a 10000", "NOM.gpx", "NOM.svg", "NOM.trk", "NOM.txt", "scratch",
+        "\n  ride_estimate -p 200 boucle.gpx ../col.gpx ~/gpx/coteaux.gpx\n", "jq -r", "@csv",
+        "Code de retour:\n  0 ", "\n  1 ", "\n  2 ", "\n  128+n "})
     EXPECT_NE(help.find(part), std::string::npos) << part;
+  for (const std::string key : {"name", "file", "power_w", "distance_km", "climb_m", "time_s", "energy_kj",
+                                "flat_energy_kj", "flat_100km_kj", "difficulty_index", "energy_index", "walking_km",
+                                "points", "mass_kg", "crr", "cda_m2", "detail_file", "chart_file", "error"})
+    EXPECT_NE(help.find(key), std::string::npos) << key;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LT(end - start, 80u) << help.substr(start, end - start);

@@ -1,6 +1,7 @@
 // Reading the command line against a table of options: the first help,
-// version or refusal decides, and an option's value is taken from the next
-// argument or after '='.
+// version or refusal decides, an option's value is taken from the next
+// argument or after '=' (or right after a short name), and every other
+// argument, like every argument after "--", names a route.
 #include "ride/command_line.hpp"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct Case {
   std::vector<std::string_view> args;
   Action action;
   std::string error;  // without the "ride_estimate: " prefix and the pointer to the help
+  std::vector<std::string> routes = {};
 };
 
 void check(const std::vector<Case>& cases, std::span<const OptionSpec> table) {
@@ -32,26 +34,74 @@ void check(const std::vector<Case>& cases, std::span<const OptionSpec> table) {
     const CommandLine line = ride::parse_command_line(c.args, table);
     EXPECT_EQ(line.action, c.action);
     EXPECT_EQ(line.error, c.error.empty() ? "" : "ride_estimate: " + c.error + k_see_help);
+    if (line.action == Action::run) {
+      EXPECT_EQ(line.routes, c.routes);
+    }
   }
 }
 
 TEST(CommandLine, ProgramOptions) {
-  check({{{}, Action::run, ""},
-         {{"-h"}, Action::help, ""},
-         {{"--help"}, Action::help, ""},
-         {{"-V"}, Action::version, ""},
-         {{"--version", "--help"}, Action::version, ""},
-         {{"--help", "--nimporte"}, Action::help, ""},
-         {{"--nimporte", "--help"}, Action::refuse, "option inconnue \"--nimporte\""},
-         {{"-hV"}, Action::refuse, "option inconnue \"-hV\""},
-         {{"--"}, Action::refuse, "option inconnue \"--\""},
-         {{"--HELP"}, Action::refuse, "option inconnue \"--HELP\""},
-         {{"--help=oui"}, Action::refuse, "l'option --help ne prend pas de valeur"},
-         {{"-"}, Action::refuse, "argument inattendu \"-\", le parcours se choisit au clavier"},
-         {{""}, Action::refuse, "argument inattendu \"\", le parcours se choisit au clavier"},
-         // A control character would break the one-line diagnostic.
-         {{"a\nb\x1b"}, Action::refuse, "argument inattendu \"a?b?\", le parcours se choisit au clavier"}},
-        ride::option_table());
+  check(
+      {{{}, Action::run, ""},
+       {{"-h"}, Action::help, ""},
+       {{"--help"}, Action::help, ""},
+       {{"-V"}, Action::version, ""},
+       {{"--version", "--help"}, Action::version, ""},
+       {{"--help", "--nimporte"}, Action::help, ""},
+       {{"--nimporte", "--help"}, Action::refuse, "option inconnue \"--nimporte\""},
+       {{"-hV"}, Action::refuse, "option inconnue \"-hV\""},
+       {{"--HELP"}, Action::refuse, "option inconnue \"--HELP\""},
+       {{"--help=oui"}, Action::refuse, "l'option --help ne prend pas de valeur"},
+       // A control character would break the one-line diagnostic.
+       {{"-a\nb\x1b"}, Action::refuse, "option inconnue \"-a?b?\""},
+       // Routes: in order, among the options, any text; after "--" even
+       // options and a second "--".
+       {{"a.gpx", "--chart", "../b.gpx", "-", ""}, Action::run, "", {"a.gpx", "../b.gpx", "-", ""}},
+       {{"--", "-x.gpx", "--help", "--"}, Action::run, "", {"-x.gpx", "--help", "--"}},
+       {{"--"}, Action::run, ""},
+       {{"a.gpx", "--help"}, Action::help, ""},
+       // The power: one value from 1 to 10000 W, as the question takes it.
+       {{"-p", "0"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"0\""},
+       {{"-p", "10000.5"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"10000.5\""},
+       {{"-p", "200W"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"200W\""},
+       {{"-p"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W"},
+       {{"-p", "a.gpx"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"a.gpx\""},
+       {{"-p200", "a.gpx"}, Action::run, "", {"a.gpx"}},
+       {{"-px"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"x\""},
+       // JSON lines are for programs: the routes and the power must be given.
+       {{"--json", "-p", "200", "a.gpx"}, Action::run, "", {"a.gpx"}},
+       {{"--json", "a.gpx"}, Action::refuse, "l'option --json demande les parcours en arguments et la puissance (-p)"},
+       {{"--json", "-p", "200"},
+        Action::refuse,
+        "l'option --json demande les parcours en arguments et la puissance (-p)"},
+       {{"--json", "--version"}, Action::version, ""}},
+      ride::option_table());
+}
+
+TEST(CommandLine, Power) {
+  struct Accepted {
+    std::vector<std::string_view> args;
+    float power_w;
+  };
+  // The keyboard's READ rounds the decimal to a double, then to a REAL.
+  const Accepted accepted[] = {{{"-p", "200"}, 200.0f},
+                               {{"--puissance", "187.5"}, 187.5f},
+                               {{"--puissance=2e2"}, 200.0f},
+                               {{"-p1"}, 1.0f},
+                               {{"-p", "10000"}, 10000.0f},
+                               {{"-p", "150", "-p", "250."}, 250.0f},
+                               {{"-p", "0.1e3"}, 100.0f},
+                               // Just above the tie 1 + 2^-24 of two floats: the double is the tie,
+                               // which the REAL takes to even, where the float nearest is 1 + 2^-23.
+                               {{"-p", "1.0000000596046447753906259"}, 1.0f}};
+  for (const Accepted& c : accepted) {
+    SCOPED_TRACE(c.args.back());
+    const CommandLine line = ride::parse_command_line(c.args);
+    EXPECT_EQ(line.action, Action::run);
+    EXPECT_EQ(line.options.power_w, c.power_w);
+    EXPECT_EQ(ride::power_source(line.options), ride::PowerSource::command_line);
+  }
+  EXPECT_EQ(ride::power_source(ride::parse_command_line({}).options), ride::PowerSource::question);
 }
 
 // An option with a value, as the table allows: its own check refuses every
@@ -68,7 +118,8 @@ TEST(CommandLine, OptionWithAValue) {
          {{"--niveau", "2"}, Action::refuse, "--niveau: valeur 2 hors de 1 a 1"},
          {{"--niveau="}, Action::refuse, "--niveau: valeur  hors de 1 a 1"},
          {{"--niveau"}, Action::refuse, "l'option --niveau attend une valeur N"},
-         {{"--niveau", "1", "1"}, Action::refuse, "argument inattendu \"1\", le parcours se choisit au clavier"}},
+         {{"-n1"}, Action::run, ""},
+         {{"--niveau", "1", "1"}, Action::run, "", {"1"}}},
         k_value_table);
 }
 

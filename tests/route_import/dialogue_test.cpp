@@ -142,6 +142,25 @@ TEST(TrimmedLength, CountsUpToTheLastPrintableCharacter) {
   for (const Case& c : cases) EXPECT_EQ(route_import::trimmed_length(c.text), c.length) << c.text;
 }
 
+TEST(RouteBaseName, TheFileNameWithoutFoldersNorGpx) {
+  struct Case {
+    std::string_view path, base;
+  };
+  const Case cases[] = {{"parcours.gpx", "parcours"},
+                        {"../a/b/parcours.GPX", "parcours"},
+                        {"/x/col.Gpx", "col"},
+                        {"parcours", "parcours"},
+                        {"a.gpx.gpx", "a.gpx"},
+                        {"a.gpxx", "a.gpxx"},
+                        {"dossier.gpx/route", "route"},
+                        {"dossier/", ""},
+                        {".gpx", ""},
+                        {"gpx", "gpx"},
+                        {"-x.gpx", "-x"},
+                        {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(route_import::route_base_name(c.path), c.base) << c.path;
+}
+
 }  // namespace
 }  // namespace route_import_test
 

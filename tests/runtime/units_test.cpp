@@ -192,6 +192,37 @@ TEST_F(Units, AnExclusiveLockRefusesEveryOtherOpenFileUntilItsUnitCloses) {
   EXPECT_TRUE(rt::lock_exclusive(21));
 }
 
+// CLOSE writes the buffered records out and disconnects, lock and all; a
+// unit not connected is closed without a word.
+TEST_F(Units, CloseWritesOutAndDisconnects) {
+  rt::open(20, "scratch", rt::OpenStatus::unknown);
+  rt::open(21, "scratch", rt::OpenStatus::unknown);
+  ASSERT_TRUE(rt::lock_exclusive(20));
+  rt::write_list(20, {"profil"});
+  EXPECT_TRUE(rt::opened(20));
+  rt::close(20);
+  EXPECT_FALSE(rt::opened(20));
+  EXPECT_EQ(dir_.read("scratch"), " profil\n");
+  EXPECT_TRUE(rt::lock_exclusive(21));
+  EXPECT_NO_THROW(rt::close(20));
+  EXPECT_FALSE(rt::opened(30));
+  EXPECT_TRUE(rt::opened(6));
+}
+
+// A unit in memory keeps the lines of its last WRITE only, and writes
+// nothing anywhere, even when closed.
+TEST_F(Units, AUnitInMemoryKeepsItsLastWrite) {
+  rt::attach_memory(6);
+  EXPECT_EQ(rt::last_write(6), "");
+  rt::write_list(6, {"Le fichier a ete lu avec succes."});
+  rt::write_list(6, {"Attention: le fichier ", std::string(70, 'x'), " est introuvable."});
+  EXPECT_EQ(rt::last_write(6), " Attention: le fichier \n " + std::string(70, 'x') + "\n  est introuvable.\n");
+  for (int k = 0; k < 20000; ++k) rt::write_list(6, {"Au km"});  // more than a buffer's worth
+  EXPECT_EQ(rt::last_write(6), " Au km\n");
+  EXPECT_EQ(rt::close_all(), "");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator());
+}
+
 TEST_F(Units, AReadOnlyUnitIsNeverWritten) {
   dir_.write("route.gpx", "content\n");
   rt::open(10, "route.gpx", rt::OpenStatus::old, rt::on_err, rt::Access::read_only);

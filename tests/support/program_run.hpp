@@ -60,12 +60,13 @@ struct RunResult {
 
 /// The built program running in `dir`, its standard input a pipe kept open
 /// until finish(); the screen and the error stream go to files outside `dir`,
-/// so that several programs can run in one directory. The destructor kills
+/// so that several programs can run in one directory. The descriptors of
+/// `closed` (0, 1, 2) are closed as the program starts. The destructor kills
 /// (SIGKILL) and reaps a program that is still running.
 class RunningProgram {
  public:
   RunningProgram(const std::string& program, const std::filesystem::path& dir,
-                 const std::vector<std::string>& args = {}) {
+                 const std::vector<std::string>& args = {}, const std::vector<int>& closed = {}) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -84,6 +85,7 @@ class RunningProgram {
       const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out_fd, 1);
       ::dup2(err_fd, 2);
+      for (const int fd : closed) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
       ::execv(program.c_str(), argv.data());
       ::_exit(127);

@@ -1,0 +1,75 @@
+// A run over the routes named on the command line: each route in turn as a
+// single run, and one end for all of them.
+#include <string>
+#include <string_view>
+
+#include "ride/ride.hpp"
+#include "route_import/import_phases.hpp"
+#include "runtime/io.hpp"
+
+namespace ride {
+
+namespace {
+
+constexpr int32_t k_screen = 6;
+// Standard output, for the JSON lines, while the screen's records go to
+// memory (where a refusal's message is found).
+constexpr int32_t k_json_unit = 7;
+
+// A route's run ends as a single run does: its files closed, whole on disk.
+// The profile file stays connected, holding the folder's lock for the next
+// route; every route leaves it flushed.
+void close_route_units() {
+  for (const int32_t unit :
+       {route_import::k_route_unit, route_import::k_track_unit, route_import::k_detail_unit, k_chart_unit})
+    rt::close(unit);
+}
+
+// The lines of a message as one line: each line's blanks trimmed, lines
+// joined by a blank.
+std::string one_line(std::string_view lines) {
+  std::string line;
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    std::string_view part = lines.substr(0, end);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+    const std::size_t first = part.find_first_not_of(' ');
+    if (first == std::string_view::npos) continue;
+    part = part.substr(first, part.find_last_not_of(' ') - first + 1);
+    if (!line.empty()) line += ' ';
+    line += part;
+  }
+  return line;
+}
+
+}  // namespace
+
+void ride_routes(const Options& options, std::span<const std::string> routes) {
+  const bool power_typed = power_source(options) == PowerSource::question;
+  if (options.json) rt::attach_stream(k_json_unit, 1, "sortie standard", true);
+  int status = 0;
+  for (std::size_t k = 0; k < routes.size(); ++k) {
+    Screen screen = Screen::report;
+    if (options.json) {
+      screen = Screen::none;
+      rt::attach_memory(k_screen);  // afresh for each route
+    } else if (power_typed && k + 1 == routes.size()) {
+      screen = Screen::report_and_closing_prompt;
+    }
+    // Every refusal writes its message on the screen, in one WRITE, and
+    // stops with status 1; a run-time failure is no stop, and ends the run.
+    try {
+      const RouteResult result = run_route(options, routes[k], screen);
+      if (options.json) write_lines(k_json_unit, json_line(result, routes[k]));
+      if (screen == Screen::report_and_closing_prompt) wait_for_key();
+    } catch (const rt::StopRequest& refused) {
+      if (refused.status != 1) throw;
+      status = 1;
+      if (options.json) write_lines(k_json_unit, json_error_line(routes[k], one_line(rt::last_write(k_screen))));
+    }
+    close_route_units();
+  }
+  rt::stop(status);
+}
+
+}  // namespace ride

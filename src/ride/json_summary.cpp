@@ -1,0 +1,155 @@
+// A route's figures as a JSON line, written by nlohmann-json from the
+// figures the report shows.
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ride/ride.hpp"
+#include "route_import/route_import.hpp"
+
+namespace ride {
+
+namespace {
+
+using Json = nlohmann::ordered_json;  // the keys in the order they are set
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the valid UTF-8 sequence that starts at s[i] (1 to 4), or 0.
+// Overlong forms, surrogates and code points above U+10FFFF are not valid.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  const std::size_t left = s.size() - i;
+  const unsigned char c = at(0);
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(at(1)) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !continuation(at(1)) || !continuation(at(2))) return 0;
+    if ((c == 0xE0 && at(1) < 0xA0) || (c == 0xED && at(1) > 0x9F)) return 0;  // overlong, surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !continuation(at(1)) || !continuation(at(2)) || !continuation(at(3))) return 0;
+    if ((c == 0xF0 && at(1) < 0x90) || (c == 0xF4 && at(1) > 0x8F)) return 0;  // overlong, above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+// `bytes` as UTF-8 text, as the chart takes a name: valid UTF-8 sequences
+// kept, any other byte a Latin-1 character (a name cut inside a sequence
+// keeps the bytes it has).
+std::string utf8_text(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const std::size_t n = utf8_length(bytes, i); n != 0) {
+      text.append(bytes.substr(i, n));
+      i += n;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(bytes[i++]);
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// A fixed-length text without its trailing blanks.
+std::string_view without_trailing_blanks(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+// True when `value`, rounded to `decimals` (on its exact value, ties to even,
+// as the report rounds), reads as `figure`, the report's text of the float.
+bool rounds_to(double value, int32_t decimals, std::string_view figure) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals), value);
+  std::string_view shown(text, static_cast<std::size_t>(n));
+  // The report writes no sign for a negative value that shows as zero.
+  if (shown.starts_with('-') && shown.find_first_not_of("0.", 1) == std::string_view::npos) shown.remove_prefix(1);
+  return shown == figure;
+}
+
+// A REAL as a JSON number: the shortest decimal that reads back as the
+// float, so that the value is whole and no longer than it needs to be. A
+// reader rounds that decimal, not the float, to the report's decimals: where
+// a float lies just beside a tie of the report (0.15f is 0.1500000060 and
+// shows 0.2, while 0.15 read as a double rounds to 0.1), the shortest decimal
+// that both reads back as the float and rounds as the report does is taken.
+// Energies, shown as integers, need no such check: their ties (x.5) are
+// floats themselves, and the shortest decimal never crosses a float.
+double json_real(float value, std::optional<int32_t> report_width = {}, int32_t report_decimals = 0) {
+  const std::string figure = report_width ? screen_figure(value, *report_width, report_decimals) : "";
+  const auto agrees = [&](double read) { return !report_width || rounds_to(read, report_decimals, figure); };
+  char text[64];
+  double read = 0.0;
+  std::from_chars(text, std::to_chars(text, text + sizeof text, value).ptr, read);
+  if (agrees(read)) return read;
+  for (int digits = 2; digits <= 17; ++digits) {
+    const char* end =
+        std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::general, digits).ptr;
+    std::from_chars(text, end, read);
+    if (static_cast<float>(read) == value && agrees(read)) return read;
+  }
+  return value;  // its exact value, whose rounding is the report's
+}
+
+// One line of JSON text. Every string is UTF-8 (utf8_text); the line
+// separators that JSON leaves bare inside a string (NEL, U+2028, U+2029) are
+// escaped too, so that no reader splitting lines on them breaks a line.
+std::string dump_line(const Json& object) {
+  std::string line = object.dump();
+  for (const auto& [bare, escaped] : {std::pair<std::string_view, std::string_view>{"\xC2\x85", "\\u0085"},
+                                      {"\xE2\x80\xA8", "\\u2028"},
+                                      {"\xE2\x80\xA9", "\\u2029"}}) {
+    for (std::size_t at = line.find(bare); at != std::string::npos; at = line.find(bare, at + escaped.size()))
+      line.replace(at, bare.size(), escaped);
+  }
+  return line;
+}
+
+std::string file_name(std::string_view fixed) {
+  return utf8_text(fixed.substr(0, static_cast<std::size_t>(route_import::trimmed_length(fixed))));
+}
+
+}  // namespace
+
+std::string json_line(const RouteResult& r, std::string_view file) {
+  const Summary& s = r.summary;
+  Json j;
+  j["name"] = utf8_text(without_trailing_blanks(r.route_name.view()));
+  j["file"] = utf8_text(file);
+  // The report's fields: F6.0, F7.1, F6.0, I6 energies, F6.2 indices.
+  j["power_w"] = json_real(s.power_w, 6, 0);
+  j["distance_km"] = json_real(s.length_km, 7, 1);
+  j["climb_m"] = json_real(s.climb_m, 6, 0);
+  j["time_s"] = static_cast<int64_t>(r.t_s);  // a whole number of seconds
+  j["energy_kj"] = json_real(s.energy_kj);
+  j["flat_energy_kj"] = json_real(s.energy_flat_kj);
+  j["flat_100km_kj"] = json_real(s.energy_100km_kj);
+  j["difficulty_index"] = json_real(s.difficulty_index, 6, 2);
+  j["energy_index"] = json_real(s.energy_index, 6, 2);
+  j["walking_km"] = json_real(static_cast<float>(static_cast<long double>(r.walked_m) / 1000.0L));
+  j["points"] = r.points;
+  // The rider line's fields: F6.1, F6.4, F5.3.
+  j["mass_kg"] = json_real(r.rider.mass_kg, 6, 1);
+  j["crr"] = json_real(r.rider.crr, 6, 4);
+  j["cda_m2"] = json_real(r.rider.cda_m2, 5, 3);
+  j["detail_file"] = file_name(r.detail_name.view());
+  if (r.chart_name) j["chart_file"] = file_name(r.chart_name->view());
+  return dump_line(j);
+}
+
+std::string json_error_line(std::string_view file, std::string_view message) {
+  Json j;
+  j["file"] = utf8_text(file);
+  j["error"] = utf8_text(message);
+  return dump_line(j);
+}
+
+}  // namespace ride

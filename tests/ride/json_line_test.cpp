@@ -1,0 +1,56 @@
+// A route's JSON line: its numbers are the report's REALs, read back exactly
+// and rounding to the report's figures, in as few digits as that allows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ride/ride.hpp"
+
+namespace {
+
+std::string rounded(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+TEST(JsonLine, NumbersAreTheFloatsAndRoundToTheReport) {
+  ride::RouteResult r;
+  r.summary.power_w = 187.5f;  // a tie of F6.0: the report writes 188., to even
+  r.summary.length_km = 30.4631f;
+  r.summary.climb_m = 435.77347f;
+  r.summary.difficulty_index = 1.1901559f;
+  r.summary.energy_index = 0.045f;              // 0.04500000178: the report shows 0.05, the double of "0.045" 0.04
+  r.rider = {81.54944f, 0.00015f, 0.3265306f};  // 0.000150000007: 0.0002 at F6.4, "0.00015" 0.0001
+  r.t_s = 4170.0f;
+  r.route_name = "Boucle";
+  r.detail_name = "parcours.txt";
+  struct Figure {
+    const char* key;
+    float value;
+    int decimals;
+    const char* report;  // the report's text of the float
+  };
+  const Figure figures[] = {{"power_w", 187.5f, 0, "188"},       {"distance_km", 30.4631f, 1, "30.5"},
+                            {"climb_m", 435.77347f, 0, "436"},   {"difficulty_index", 1.1901559f, 2, "1.19"},
+                            {"energy_index", 0.045f, 2, "0.05"}, {"mass_kg", 81.54944f, 1, "81.5"},
+                            {"crr", 0.00015f, 4, "0.0002"},      {"cda_m2", 0.3265306f, 3, "0.327"}};
+  const std::string line = ride::json_line(r, "parcours.gpx");
+  const nlohmann::json j = nlohmann::json::parse(line);
+  for (const Figure& f : figures) {
+    SCOPED_TRACE(f.key);
+    EXPECT_EQ(static_cast<float>(j[f.key].get<double>()), f.value);
+    EXPECT_EQ(rounded(j[f.key], f.decimals), f.report);
+  }
+  // The shortest decimal where it rounds as the report does.
+  for (const std::string text :
+       {"\"distance_km\":30.4631,", "\"climb_m\":435.77347,", "\"difficulty_index\":1.1901559,",
+        "\"cda_m2\":0.3265306,", "\"time_s\":4170,", "\"energy_index\":0.045000002,", "\"crr\":0.00015000001,"})
+    EXPECT_NE(line.find(text), std::string::npos) << text << " in " << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_FALSE(j.contains("chart_file"));
+}
+
+}  // namespace

@@ -44,7 +44,8 @@ std::string one_line(std::string_view lines) {
 
 }  // namespace
 
-void ride_routes(const Options& options, std::span<const std::string> routes) {
+void ride_routes(const Options& options, std::span<const std::string> routes,
+                 std::span<const ReferenceFigures> references) {
   const bool power_typed = power_source(options) == PowerSource::question;
   if (options.json) rt::attach_stream(k_json_unit, 1, "sortie standard", true);
   int status = 0;
@@ -60,7 +61,7 @@ void ride_routes(const Options& options, std::span<const std::string> routes) {
     // stops with status 1; a run-time failure is no stop, and ends the run.
     try {
       const RouteResult result = run_route(options, routes[k], screen);
-      if (options.json) write_lines(k_json_unit, json_line(result, routes[k]));
+      if (options.json) write_lines(k_json_unit, json_line(result, routes[k], references));
       if (screen == Screen::report_and_closing_prompt) wait_for_key();
     } catch (const rt::StopRequest& refused) {
       if (refused.status != 1) throw;

@@ -43,6 +43,7 @@ constexpr NumberOption k_mass{"--masse", "KG", "de 20 a 300 kg", 20.0f, 300.0f};
 constexpr NumberOption k_crr{"--crr", "C", "de 0.001 a 0.05", 0.001f, 0.05f};
 constexpr NumberOption k_cda{"--cda", "M2", "de 0.1 a 1.0 m2", 0.1f, 1.0f};
 constexpr NumberOption k_power{"--puissance", "W", "de 1 a 10000 W", k_min_power_w, k_max_power_w};
+constexpr NumberOption k_v_max{"--vmax", "KMH", "de 10 a 120 km/h", 10.0f, 120.0f};
 
 // A decimal number ("72", "72.5", "7.25e1"), the whole value, finite and
 // within the range; anything else is refused with the range. The value is
@@ -83,6 +84,22 @@ constexpr OptionSpec k_options[] = {
      "retenues (celles du modele pour les autres).",
      [](CommandLine& line, std::string_view value) { return read_number(k_cda, value, line.options.cda_m2); },
      k_cda.range},
+    {"", "--reference", "GPX",
+     "sortie enregistree (GPX avec l'heure des points) dont\n"
+     "apprendre le cycliste: sa puissance, et sa vitesse maxi en\n"
+     "descente (voir plus bas); l'option peut etre repetee",
+     [](CommandLine& line, std::string_view value) {
+       line.options.references.emplace_back(value);
+       return no_error();
+     },
+     "(un fichier GPX)"},
+    {"", k_v_max.long_name, k_v_max.value_name,
+     "vitesse maxi en descente, de 10 a 120 km/h: le cycliste\n"
+     "freine la ou la pente le lancerait plus vite et ne pedale\n"
+     "plus sous -3 % (sans l'option ni --reference: il pedale\n"
+     "a pleine puissance et ne freine jamais)",
+     [](CommandLine& line, std::string_view value) { return read_number(k_v_max, value, line.options.v_max_kmh); },
+     k_v_max.range},
     {"", "--chart", "",
      "dessine aussi la sortie dans NOM.svg, a ouvrir dans un\n"
      "navigateur: profil colore selon la pente, vitesse, marche",
@@ -92,7 +109,8 @@ constexpr OptionSpec k_options[] = {
      }},
     {"", "--json", "",
      "au lieu du bilan, une ligne JSON par parcours (voir plus\n"
-     "bas); demande les parcours en arguments et -p",
+     "bas); demande les parcours en arguments, et -p ou\n"
+     "--reference",
      [](CommandLine& line, std::string_view) {
        line.options.json = true;
        return no_error();
@@ -144,7 +162,8 @@ std::string option_label(const OptionSpec& o) {
 std::span<const OptionSpec> option_table() { return k_options; }
 
 PowerSource power_source(const Options& options) {
-  return options.power_w ? PowerSource::command_line : PowerSource::question;
+  if (options.power_w) return PowerSource::command_line;
+  return options.references.empty() ? PowerSource::question : PowerSource::reference;
 }
 
 CommandLine parse_command_line(std::span<const std::string_view> args, std::span<const OptionSpec> table) {
@@ -198,7 +217,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args, std::span
   // JSON lines are for programs: nothing may be asked, nor shown among them.
   if (line.action == Action::run && line.options.json &&
       (line.routes.empty() || power_source(line.options) == PowerSource::question))
-    refuse(line, "l'option --json demande les parcours en arguments et la puissance (-p)");
+    refuse(line, "l'option --json demande les parcours en arguments et la puissance (-p ou --reference)");
   return line;
 }
 
@@ -241,9 +260,14 @@ std::string help_text() {
       "ce que la nouvelle y ecrit. Un seul calcul a la fois par dossier.\n"
       "\n"
       "Options:\n";
-  std::size_t column = 0;
-  for (const OptionSpec& o : k_options) column = std::max(column, option_label(o).size() + 2);
-  const auto add_entry = [&text, column](std::string label, std::string_view help) {
+  // The descriptions start in one column; a label too long for it stands
+  // on a line of its own.
+  constexpr std::size_t column = 21;
+  const auto add_entry = [&text](std::string label, std::string_view help) {
+    if (label.size() + 2 > column) {
+      text += label + "\n";
+      label.clear();
+    }
     for (;;) {
       const std::size_t end = std::min(help.find('\n'), help.size());
       text += label + std::string(column - label.size(), ' ') + std::string(help.substr(0, end)) + "\n";
@@ -265,12 +289,36 @@ std::string help_text() {
       "Un parcours refuse donne {\"file\": ..., \"error\": \"le message\"}. La sortie\n"
       "standard ne porte que ces lignes. Par exemple, un tableau CSV avec jq:\n"
       "  ride_estimate -p 200 --json *.gpx | jq -r '[.file,.distance_km,.time_s]|@csv'\n"
+      "Avec --reference ou --vmax s'y ajoutent v_max_kmh et, avec --reference,\n"
+      "references (file, name, distance_km, climb_m, moving_time_s de chacune).\n"
+      "\n"
+      "Sortie de reference (--reference): une sortie deja faite, enregistree avec\n"
+      "l'heure de ses points (telephone, compteur, montre). Avant les questions, le\n"
+      "programme la lit comme un parcours, sans toucher aux fichiers du dossier,\n"
+      "mesure son temps en mouvement et en apprend le cycliste:\n"
+      "  - sa vitesse maxi en descente: celle qui, freinee la ou la pente lancerait\n"
+      "    le cycliste plus vite et roue libre ailleurs, donne le temps enregistre\n"
+      "    sur les descentes de -3 % ou plus (de 15 a 90 km/h; 40 km/h si la sortie\n"
+      "    en montre moins de 2 minutes, ou si le cycliste n'y freinait pas);\n"
+      "  - sa puissance: celle avec laquelle la simulation de la sortie, avec cette\n"
+      "    vitesse maxi, prend son temps en mouvement (a 0.1 % pres).\n"
+      "La puissance n'est alors pas demandee. Avec ce cycliste, le pedalage faiblit\n"
+      "de 0 a -3 % et cesse au-dela. Un bloc affiche la sortie (longueur, denivele,\n"
+      "temps en mouvement), les valeurs apprises et les options qui les redonnent\n"
+      "sans la sortie (--puissance et --vmax). Une valeur donnee en option n'est\n"
+      "pas apprise. Plusieurs sorties de reference sont apprises ensemble.\n"
+      "Temps en mouvement: la distance d'un point au suivant est mesuree sur les\n"
+      "positions du fichier. Un pas parcouru a 0.5 m/s ou plus compte sa duree, un\n"
+      "pas plus lent (arret) ou dont l'heure ne change pas ne compte rien. Un pas a\n"
+      "plus de 30 m/s est un trou de l'enregistrement: sa distance compte a la\n"
+      "vitesse roulee dans les 5 minutes autour. Une heure illisible, ou qui recule,\n"
+      "ne compte pas; son point ajoute seulement sa distance.\n"
       "\n"
       "Code de retour:\n"
       "  0      sortie estimee (pour chaque parcours), ou stop tape a la premiere\n"
       "         question\n"
-      "  1      parcours inutilisable (le message est a l'ecran); avec plusieurs\n"
-      "         parcours, au moins un\n"
+      "  1      parcours ou sortie de reference inutilisable (le message est a\n"
+      "         l'ecran); avec plusieurs parcours, au moins un\n"
       "  2      option incorrecte, ou erreur d'entree/sortie (fichier impossible a\n"
       "         creer, disque plein, fin de la saisie...): une ligne sur la sortie\n"
       "         d'erreur\n"

@@ -32,13 +32,20 @@ struct Options {
   std::optional<float> cda_m2;   // --cda: drag area, 0.1 to 1.0 m^2
 
   bool rider_given() const { return mass_kg || crr || cda_m2; }
+
+  // A real rider: the rides he was recorded on (--reference, repeatable),
+  // from which the power and the descent speed are learnt, and the descent
+  // speed typed (--vmax, 10 to 120 km/h), which also puts the ride on a real
+  // rider's descents.
+  std::vector<std::string> references;
+  std::optional<float> v_max_kmh;
 };
 
 /// Where the power of the routes comes from: the question after each
-/// route's import, or the command line. This is the one place that decides
-/// it; everything that depends on it (asking, reading the keyboard at all)
-/// asks here.
-enum class PowerSource { question, command_line };
+/// route's import, the command line, or the reference rides (a power typed
+/// wins over them). This is the one place that decides it; everything that
+/// depends on it (asking, reading the keyboard at all) asks here.
+enum class PowerSource { question, command_line, reference };
 PowerSource power_source(const Options& options);
 
 /// What the command line asks for.

@@ -119,7 +119,7 @@ std::string file_name(std::string_view fixed) {
 
 }  // namespace
 
-std::string json_line(const RouteResult& r, std::string_view file) {
+std::string json_line(const RouteResult& r, std::string_view file, std::span<const ReferenceFigures> references) {
   const Summary& s = r.summary;
   Json j;
   j["name"] = utf8_text(without_trailing_blanks(r.route_name.view()));
@@ -140,8 +140,23 @@ std::string json_line(const RouteResult& r, std::string_view file) {
   j["mass_kg"] = json_real(r.rider.mass_kg, 6, 1);
   j["crr"] = json_real(r.rider.crr, 6, 4);
   j["cda_m2"] = json_real(r.rider.cda_m2, 5, 3);
+  // A real rider's descent speed, as its report line shows it (F6.1).
+  if (r.v_max_kmh) j["v_max_kmh"] = json_real(*r.v_max_kmh, 6, 1);
   j["detail_file"] = file_name(r.detail_name.view());
   if (r.chart_name) j["chart_file"] = file_name(r.chart_name->view());
+  if (!references.empty()) {
+    Json list = Json::array();
+    for (const ReferenceFigures& ref : references) {
+      Json one;
+      one["file"] = utf8_text(ref.file);
+      one["name"] = utf8_text(without_trailing_blanks(ref.name.view()));
+      one["distance_km"] = json_real(ref.length_km, 7, 1);
+      one["climb_m"] = json_real(ref.climb_m, 6, 0);
+      one["moving_time_s"] = std::round(ref.moving_s * 10.0) / 10.0;
+      list.push_back(one);
+    }
+    j["references"] = list;
+  }
   return dump_line(j);
 }
 

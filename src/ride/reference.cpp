@@ -73,16 +73,19 @@ Reference read_reference(const std::string& path) {
   return ref;
 }
 
+float reference_km(const Reference& ref) {
+  return static_cast<float>(static_cast<long double>(ref.profile.dist(ref.profile.npts())) / 1000.0L);
+}
+
 void show_reference(const Reference& ref) {
   static const rt::Format name("(10X,A)");
-  static const rt::Format length("(5X,'Kilometrage:                ',F7.1)");
+  static const rt::Format length("(5X,'Kilometrage:                ',F7.1,' km')");
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
   static const rt::Format moving("(5X,'Temps en mouvement:         ',I3,' heures',I3,' minutes')");
   const std::string_view text = ref.points.name.view();
   const std::size_t end = text.find_last_not_of(' ');
   if (end != std::string_view::npos) rt::write_formatted(k_screen, name, {text.substr(0, end + 1)});
-  const auto length_km =
-      static_cast<float>(static_cast<long double>(ref.profile.dist(ref.profile.npts())) / 1000.0L);
+  const float length_km = reference_km(ref);
   const TimeSplit time = split_ride_time(static_cast<float>(ref.timing.moving_s));
   rt::write_formatted(k_screen, length, {length_km}, rt::Overflow::widen);
   rt::write_formatted(k_screen, climb, {positive_climb_m(ref.profile)}, rt::Overflow::widen);
@@ -105,13 +108,16 @@ std::string_view why_default(rider::DescentSource source) {
 
 RealRider learn_rider(std::span<const std::string> references, const Coefficients& c, std::optional<float> power_w,
                       std::optional<float> v_max_kmh) {
-  RealRider rider{power_w, v_max_kmh};
+  RealRider rider{power_w, v_max_kmh, {}};
   if (references.empty()) return rider;
   std::vector<Reference> refs;
   refs.reserve(references.size());
   for (const std::string& path : references) {
     refs.push_back(read_reference(path));
-    show_reference(refs.back());
+    const Reference& ref = refs.back();
+    show_reference(ref);
+    rider.references.push_back({path, ref.points.name, reference_km(ref), positive_climb_m(ref.profile),
+                                ref.timing.moving_s});
   }
   std::vector<rider::Recording> recordings;
   std::vector<rider::Timing> timings;
@@ -148,6 +154,7 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
   if (!note.empty()) rt::write_formatted(k_screen, text_line, {note});
   rt::write_list(k_screen, {"Les memes valeurs sans sortie de reference: --puissance " + option_value(*rider.power_w) +
                                 " --vmax " + option_value(*rider.v_max_kmh)});
+  rt::write_list(k_screen, {});
   return rider;
 }
 

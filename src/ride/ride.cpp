@@ -51,10 +51,11 @@ float ride_power(const Options& options) {
   switch (power_source(options)) {
     case PowerSource::command_line:
       return *options.power_w;
+    case PowerSource::reference:  // learnt before the routes, into power_w
     case PowerSource::question:
       break;
   }
-  return ask_power();
+  return options.power_w ? *options.power_w : ask_power();
 }
 
 void write_lines(int32_t unit, std::string_view text) {
@@ -99,14 +100,22 @@ RouteResult run_route(const Options& options, std::optional<std::string_view> ro
   const float power_w = ride_power(options);
   std::optional<chart::RideTrace> trace;
   if (options.chart) trace.emplace(profile.dist(profile.npts()));
+  // A real rider's descents, with the power that fades on them.
+  const models::Descents descents =
+      options.v_max_kmh ? models::descents_for(descent_speed_ms(*options.v_max_kmh), coefficients) : models::Descents{};
+  RideTotals totals;
   const RideState end =
-      ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr, &r.walked_m);
+      ride_route(profile, power_w, coefficients, SearchMode::fast, trace ? &*trace : nullptr, &totals, descents);
   r.t_s = end.t_s;
+  r.walked_m = totals.walked_m;
+  r.v_max_kmh = options.v_max_kmh;
 
   // With the model's own coefficients the rider's form of the flat speed is
   // the model's own to the bit.
   const float v_flat_kmh = models::flat_speed_kmh(power_w, coefficients.crr, coefficients.k_air, coefficients.weight_n);
-  r.summary = summarize(profile, power_w, end.t_s, v_flat_kmh);
+  r.summary = summarize(profile, power_w, end.t_s, v_flat_kmh,
+                        descents.on ? std::optional<float>(totals.energy_kj) : std::nullopt);
+  r.summary.v_max_kmh = options.v_max_kmh;
   r.rider = rider_figures(options, coefficients);
   if (options.rider_given()) r.summary.rider = r.rider;
   if (trace) r.chart_name = chart_file_name(r.detail_name);
@@ -117,9 +126,21 @@ RouteResult run_route(const Options& options, std::optional<std::string_view> ro
   return r;
 }
 
-void ride_main(const Options& options, std::span<const std::string> routes) {
+void ride_main(const Options& given, std::span<const std::string> routes) {
+  // The figures learnt are those of the options that give them back: the
+  // routes then ride as with them typed.
+  Options options = given;
+  RealRider rider;
+  if (!given.references.empty()) {
+    constexpr int32_t k_error_stream = 2;  // the block, where JSON lines are not
+    if (given.json) rt::attach_stream(k_screen, k_error_stream, "sortie d'erreur", true);
+    rider = learn_rider(given.references, coefficients_of(given), given.power_w, given.v_max_kmh);
+    if (given.json) rt::attach_stream(k_screen, 1, "ecran", true);
+    options.power_w = rider.power_w;
+    options.v_max_kmh = rider.v_max_kmh;
+  }
   if (!routes.empty()) {
-    ride_routes(options, routes);
+    ride_routes(options, routes, rider.references);
     return;
   }
   run_route(options, std::nullopt, Screen::report_and_closing_prompt);

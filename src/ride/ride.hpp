@@ -49,8 +49,10 @@ struct RiderFigures {
 };
 RiderFigures rider_figures(const Options& options, const Coefficients& coefficients);
 
-/// The main program. Without routes: one run of the dialogue, its closing
-/// key, and a stop. With routes: ride_routes().
+/// The main program. First the rider: the reference rides read and learnt
+/// from (their block on the screen, or on standard error with --json). Then,
+/// without routes, one run of the dialogue, its closing key, and a stop; with
+/// routes, ride_routes().
 void ride_main(const Options& options, std::span<const std::string> routes = {});
 
 /// Appends every record of the profile file on unit 20 (distance m,
@@ -121,20 +123,36 @@ bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float s
 /// search modes (for the segment under the rider and the point passed) give
 /// the same ride to the bit. With a `trace`, every second (its distances and
 /// speeds) and every walking second is also handed to it for the chart. With
-/// `walked_m`, the distance walked (m) is stored there. A ride that stalls
+/// `totals`, the distance walked and the energy delivered are stored there.
+/// `descents` puts the ride on a real rider's descents. A ride that stalls
 /// ends the program with a message (status 1).
+struct RideTotals {
+  float walked_m = 0.0f;   // distance walked, m
+  float energy_kj = 0.0f;  // the power of each second, summed, kJ
+};
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& coefficients,
-                     SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr, float* walked_m = nullptr);
+                     SearchMode mode = SearchMode::fast, chart::RideTrace* trace = nullptr,
+                     RideTotals* totals = nullptr, const models::Descents& descents = {});
 
 /// The positive climb of a profile: the sum of its rises, m.
 float positive_climb_m(const models::Profile& profile);
 
+/// A reference ride as it was read.
+struct ReferenceFigures {
+  std::string file;
+  rt::Text<80> name;
+  float length_km;
+  float climb_m;
+  double moving_s;
+};
+
 /// What the references and the options make of the rider: the power (none:
 /// it is asked) and the speed he does not exceed downhill (none: the model's
-/// own rider, who pedals down at full power).
+/// own rider, who pedals down at full power), and the references read.
 struct RealRider {
   std::optional<float> power_w;
   std::optional<float> v_max_kmh;
+  std::vector<ReferenceFigures> references;
 };
 
 /// The rider of a run. Without references, the figures typed. With them:
@@ -176,11 +194,15 @@ struct Summary {
   float difficulty_index;            // energy_kj over the flat energy for the same length
   float energy_index;                // energy_kj over energy_100km_kj
   std::optional<RiderFigures> rider; // shown after the power when an option set the rider's values
+  std::optional<float> v_max_kmh;    // a real rider's descent speed, shown after them
 };
 
 /// The report's figures from the conditioned profile (at least one point),
-/// the power, the ride time and the flat speed for that power; no rider line.
-Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh);
+/// the power, the ride time and the flat speed for that power; no rider
+/// line. The energy spent is power x time, or `energy_kj` when the power
+/// varied along the ride.
+Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh,
+                  std::optional<float> energy_kj = std::nullopt);
 
 /// Writes the report on the screen: the figures (with the rider line right
 /// after the power when there is one), the detail file's name, the chart's
@@ -225,6 +247,7 @@ struct RouteResult {
   RiderFigures rider{};                    // the rider's values in force, given or the model's
   float t_s = 0.0f;                        // simulated seconds
   float walked_m = 0.0f;                   // distance walked
+  std::optional<float> v_max_kmh;          // a real rider's descent speed
   int32_t points = 0;                      // track points read
   rt::Text<80> route_name;                 // the track's name
   rt::Text<50> detail_name;                // the detail file's name
@@ -246,12 +269,15 @@ RouteResult run_route(const Options& options, std::optional<std::string_view> ro
 /// closing prompt, when the power is asked (something was typed). The
 /// folder's lock is held from the first route to the end; a run-time
 /// failure ends the whole run (status 2).
-void ride_routes(const Options& options, std::span<const std::string> routes);
+void ride_routes(const Options& options, std::span<const std::string> routes,
+                 std::span<const ReferenceFigures> references = {});
 
 /// A route's figures as one JSON object on one line (no line end): the keys
 /// of --help, with units in their names; each REAL is the shortest decimal
-/// that reads back as it, rounding to the report's figure.
-std::string json_line(const RouteResult& result, std::string_view file);
+/// that reads back as it, rounding to the report's figure. The references the
+/// rider was learnt from, when there are any, under "references".
+std::string json_line(const RouteResult& result, std::string_view file,
+                      std::span<const ReferenceFigures> references = {});
 
 /// A refused route as one JSON object on one line: its file and the message.
 std::string json_error_line(std::string_view file, std::string_view message);

@@ -109,9 +109,10 @@ void write_walking_notice(float d_m, float slope) {
 // each second walked (with the distance at its start), a detail row when a
 // profile point was passed, and the chart's trace.
 RideState ride_route(const models::Profile& profile, float power_w, const Coefficients& c, SearchMode mode,
-                     chart::RideTrace* trace, float* walked_m) {
+                     chart::RideTrace* trace, RideTotals* totals, const models::Descents& descents) {
   PassedPointSearch point_search(profile, mode);
   long double walked_sum_m = 0.0L;  // each walked second's step, exact
+  long double energy_j = 0.0L;      // each second's power, exact
   const models::RideOutcome outcome = models::ride_seconds(
       profile, power_w, c,
       [&](const models::Second& second) {
@@ -120,18 +121,19 @@ RideState ride_route(const models::Profile& profile, float power_w, const Coeffi
           write_walking_notice(s.d_prev_m, s.slope);
           walked_sum_m += static_cast<long double>(s.d_m) - s.d_prev_m;
         }
+        energy_j += second.power_w;
         write_detail_line(s.t_s, s.d_m, s.d_prev_m, s.v_ms, s.slope, point_search);
         if (trace != nullptr) {
           if (second.walking) trace->walking(s.d_prev_m, s.d_m);
           trace->second({s.t_s, s.d_prev_m, s.d_m, row_speed_kmh(s.v_prev_ms), row_speed_kmh(s.v_ms)});
         }
       },
-      mode);
+      mode, descents);
   if (outcome.end == models::RideEnd::stalled) {
     rt::write_list(k_screen, {"Attention: parcours trop long pour etre simule a cette puissance"});
     rt::stop(1);
   }
-  if (walked_m != nullptr) *walked_m = static_cast<float>(walked_sum_m);
+  if (totals != nullptr) *totals = {static_cast<float>(walked_sum_m), static_cast<float>(energy_j / 1000.0L)};
   return outcome.state;
 }
 

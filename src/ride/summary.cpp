@@ -49,14 +49,15 @@ int32_t rounded_kj(float energy_kj) { return int_trunc(energy_kj + 0.5L); }
 // The flat figures compare the ride with the same power held on level
 // ground: t_flat_s rides the route length at v_flat_kmh, energy_100km_kj
 // rides 100 km. The flat energy enters the difficulty index unrounded.
-Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh) {
+Summary summarize(const models::Profile& profile, float power_w, float t_s, float v_flat_kmh,
+                  std::optional<float> energy_kj) {
   const long double length_m = profile.dist(profile.npts());
   Summary s{};
   s.length_km = static_cast<float>(length_m / 1000.0L);
   s.climb_m = positive_climb_m(profile);
   s.power_w = power_w;
   s.time = split_ride_time(t_s);
-  s.energy_kj = static_cast<float>(static_cast<long double>(power_w) * t_s / 1000.0L);
+  s.energy_kj = energy_kj.value_or(static_cast<float>(static_cast<long double>(power_w) * t_s / 1000.0L));
   s.v_flat_kmh = v_flat_kmh;
   s.t_flat_s = static_cast<float>(length_m / v_flat_kmh * k_kmh_per_ms);
   s.energy_100km_kj = static_cast<float>(static_cast<long double>(power_w) * 100.0L / v_flat_kmh * k_kmh_per_ms);
@@ -82,6 +83,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
   static const rt::Format power("(5X,'Puissance developpee:       ',F6.0,' watts')");
   static const rt::Format rider("(5X,'Cycliste et velo:           ',F6.1,' kg  Crr ',F6.4,'  CdA ',F5.3,' m2')");
+  static const rt::Format descents("(5X,'Vitesse maxi en descente:   ',F6.1,' km/h, sans pedaler sous -3 %')");
   static const rt::Format time("(5X,'Temps du parcours:          ',I3,' heures',I3,' minutes')");
   static const rt::Format energy("(5X,'Depense energetique:        ',I6,' kJoules')");
   static const rt::Format energy_flat("(5X,'Meme kilometrage sur plat:  ',I6,' kJoules')");
@@ -99,6 +101,7 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   rt::write_formatted(k_screen, climb, {s.climb_m}, rt::Overflow::widen);
   rt::write_formatted(k_screen, power, {s.power_w}, rt::Overflow::widen);
   if (s.rider) rt::write_formatted(k_screen, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2}, rt::Overflow::widen);
+  if (s.v_max_kmh) rt::write_formatted(k_screen, descents, {*s.v_max_kmh}, rt::Overflow::widen);
   rt::write_formatted(k_screen, time, {s.time.hours, s.time.minutes}, rt::Overflow::widen);
   rt::write_formatted(k_screen, energy, {rounded_kj(s.energy_kj)}, rt::Overflow::widen);
   rt::write_formatted(k_screen, energy_flat, {rounded_kj(s.energy_flat_kj)}, rt::Overflow::widen);

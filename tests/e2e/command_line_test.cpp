@@ -52,7 +52,7 @@ TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
        "ride_estimate: l'option --puissance attend une valeur W de 1 a 10000 W, pas \"0\" (voir ride_estimate "
        "--help)\n"},
       {{"--json", "parcours.gpx"}, 2, Stream::err,
-       "ride_estimate: l'option --json demande les parcours en arguments et la puissance (-p) (voir "
+       "ride_estimate: l'option --json demande les parcours en arguments et la puissance (-p ou --reference) (voir "
        "ride_estimate --help)\n"},
       // The rider's values: the option and its range, whatever is wrong.
       {{"--masse"}, 2, Stream::err,

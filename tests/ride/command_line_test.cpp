@@ -70,10 +70,10 @@ TEST(CommandLine, ProgramOptions) {
        {{"-px"}, Action::refuse, "l'option --puissance attend une valeur W de 1 a 10000 W, pas \"x\""},
        // JSON lines are for programs: the routes and the power must be given.
        {{"--json", "-p", "200", "a.gpx"}, Action::run, "", {"a.gpx"}},
-       {{"--json", "a.gpx"}, Action::refuse, "l'option --json demande les parcours en arguments et la puissance (-p)"},
+       {{"--json", "a.gpx"}, Action::refuse, "l'option --json demande les parcours en arguments et la puissance (-p ou --reference)"},
        {{"--json", "-p", "200"},
         Action::refuse,
-        "l'option --json demande les parcours en arguments et la puissance (-p)"},
+        "l'option --json demande les parcours en arguments et la puissance (-p ou --reference)"},
        {{"--json", "--version"}, Action::version, ""}},
       ride::option_table());
 }

@@ -181,3 +181,34 @@ TEST(CommandLine, RiderValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real rider's options: references in order, the descent speed in its
+// range; a power typed keeps its place over the references, which alone can
+// stand for the power that --json needs.
+TEST(CommandLine, RealRiderOptions) {
+  const CommandLine line = ride::parse_command_line(
+      std::vector<std::string_view>{"--reference", "a.gpx", "--reference=b.gpx", "--vmax", "45.5", "c.gpx"});
+  ASSERT_EQ(line.action, Action::run);
+  EXPECT_EQ(line.options.references, (std::vector<std::string>{"a.gpx", "b.gpx"}));
+  EXPECT_EQ(line.options.v_max_kmh, 45.5f);
+  EXPECT_EQ(line.routes, std::vector<std::string>{"c.gpx"});
+  EXPECT_EQ(ride::power_source(line.options), ride::PowerSource::reference);
+  EXPECT_EQ(ride::power_source(ride::parse_command_line(std::vector<std::string_view>{"--reference", "a.gpx", "-p", "150"})
+                                   .options),
+            ride::PowerSource::command_line);
+
+  const std::string v_max = "l'option --vmax attend une valeur KMH de 10 a 120 km/h";
+  check({{{"--vmax", "10"}, Action::run, ""},
+         {{"--vmax", "120"}, Action::run, ""},
+         {{"--vmax", "9.9"}, Action::refuse, v_max + ", pas \"9.9\""},
+         {{"--vmax", "130"}, Action::refuse, v_max + ", pas \"130\""},
+         {{"--vmax", "vite"}, Action::refuse, v_max + ", pas \"vite\""},
+         {{"--vmax"}, Action::refuse, v_max},
+         {{"--reference"}, Action::refuse, "l'option --reference attend une valeur GPX (un fichier GPX)"},
+         {{"--json", "--reference", "a.gpx", "b.gpx"}, Action::run, "", {"b.gpx"}}},
+        ride::option_table());
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// A recorded ride given as a reference: the rider learnt from it (a power
+// found again from a ride the program itself made), the block before the
+// dialogue, the options that give the same estimate without the ride, and
+// the refusals, each before any question and touching no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/program_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::RunResult;
+using test_support::TempDir;
+
+constexpr double k_step_deg = 0.0002;  // between points on the meridian: 22.22 m
+
+// A point of a ride: its elevation and, when it has one, its time as text.
+struct Point {
+  double ele_m;
+  std::string time;
+};
+
+// A ride in the route planner's layout along the meridian of longitude 0.
+std::string gpx(const std::vector<Point>& points) {
+  std::string text = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n  <trk>\n    <name>Montee du matin</name>\n"
+                     "    <trkseg>\n";
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    char line[160];
+    std::snprintf(line, sizeof line, "      <trkpt lat=\"%.6f\" lon=\"0.000000\">\n        <ele>%.1f</ele>\n",
+                  static_cast<double>(k) * k_step_deg, points[k].ele_m);
+    text += line;
+    if (!points[k].time.empty()) text += "        <time>" + points[k].time + "</time>\n";
+    text += "      </trkpt>\n";
+  }
+  return text + "    </trkseg>\n  </trk>\n</gpx>\n";
+}
+
+// "2024-05-01T08:00:00.000Z" plus `seconds`.
+std::string time_text(double seconds) {
+  const auto whole = static_cast<std::time_t>(std::floor(seconds));
+  const std::time_t t = 1714550400 + whole;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(std::lround((seconds - static_cast<double>(whole)) * 1000.0)) % 1000);
+  return text;
+}
+
+// 5 km climbing at 4 %, then 7 %: no descent.
+std::vector<Point> climb(std::size_t n = 226) {
+  std::vector<Point> points;
+  double ele = 300.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    points.push_back({ele, ""});
+    ele += (k < 150 ? 0.04 : 0.07) * 22.22;
+  }
+  return points;
+}
+
+RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "") {
+  return test_support::run_program(RIDE_ESTIMATE_PATH, args, dir.path(), input);
+}
+
+nlohmann::json json_of(const RunResult& r) { return nlohmann::json::parse(r.out.substr(0, r.out.find('\n'))); }
+
+// The times at which the program's rider passed the points of `route`: the
+// detail file's rows (the time and the distance at the end of the second in
+// which a point was passed), interpolated in distance.
+std::vector<double> passing_times(const std::string& detail, std::size_t points, double step_m) {
+  std::vector<double> t{0.0}, d{0.0};
+  const std::regex row(R"(^ +(\d+): ?(\d+): ?(\d+) +([0-9.]+) )");
+  std::size_t start = detail.find('\n') + 1;  // after the header
+  for (std::size_t end; (end = detail.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::smatch m;
+    const std::string line = detail.substr(start, end - start);
+    if (!std::regex_search(line, m, row)) continue;
+    t.push_back(std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]));
+    d.push_back(std::stod(m[4]) * 1000.0);
+  }
+  std::vector<double> times;
+  std::size_t k = 1;
+  for (std::size_t p = 0; p < points; ++p) {
+    const double at = static_cast<double>(p) * step_m;
+    while (k + 1 < d.size() && d[k] < at) ++k;
+    times.push_back(t[k - 1] + (at - d[k - 1]) / (d[k] - d[k - 1]) * (t[k] - t[k - 1]));
+  }
+  return times;
+}
+
+// A ride that the program itself rode at 180 W, its times written into the
+// GPX: learnt from, it gives 180 W back, and its own estimate is its time.
+TEST(Reference, FindsAgainThePowerOfARideTheProgramMade) {
+  TempDir dir;
+  std::vector<Point> points = climb();
+  dir.write("climb.gpx", gpx(points));
+  const RunResult made = run(dir, {"-p", "180", "--json", "climb.gpx"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const nlohmann::json at_180 = json_of(made);
+  const std::vector<double> times = passing_times(dir.read("climb.txt"), points.size(), 22.2214);
+  for (std::size_t k = 0; k < points.size(); ++k) points[k].time = time_text(times[k]);
+  dir.write("ride.gpx", gpx(points));
+
+  const RunResult learnt = run(dir, {"--reference", "ride.gpx", "--json", "ride.gpx", "climb.gpx"});
+  ASSERT_EQ(learnt.status, 0) << learnt.err;
+  const nlohmann::json ride = json_of(learnt);
+  EXPECT_NEAR(ride["power_w"].get<double>(), 180.0, 1.0);
+  EXPECT_EQ(ride["v_max_kmh"], 40.0);  // no descent to learn it from
+  const double moving_s = ride["references"][0]["moving_time_s"];
+  EXPECT_NEAR(moving_s, at_180["time_s"].get<double>(), 1.0);
+  // The reference as the route: its moving time, within 1 %.
+  EXPECT_NEAR(ride["time_s"].get<double>(), moving_s, moving_s * 0.01);
+  // The block went to the error stream, the JSON lines alone to the output.
+  EXPECT_NE(learnt.err.find(" Sortie de reference: ride.gpx\n"), std::string::npos);
+  EXPECT_EQ(std::count(learnt.out.begin(), learnt.out.end(), '\n'), 2);
+}
+
+// The block before the dialogue, then the dialogue without the power
+// question; the options the block gives reproduce the same estimate.
+TEST(Reference, BlockThenDialogueAndTheOptionsThatGiveTheSameEstimate) {
+  TempDir dir;
+  // Up 2.2 km at 5 % in 12 min, a 5 minute stop at the top (the step across
+  // it is a stop), down 2.2 km braking at 30 km/h: 720 + 99 x 2.67 s moving.
+  std::vector<Point> points;
+  double t = 0.0;
+  for (int k = 0; k <= 200; ++k) {
+    const bool up = k <= 100;
+    points.push_back({up ? 500.0 + k * 0.05 * 22.22 : 500.0 + (200 - k) * 0.05 * 22.22, time_text(t)});
+    t += k == 100 ? 300.0 : (k < 100 ? 7.2 : 22.22 / (30 / 3.6));
+  }
+  dir.write("ride.gpx", gpx(points));
+  dir.write("route.gpx", gpx(climb()));
+
+  const RunResult r = run(dir, {"--reference", "ride.gpx"}, "route\nq\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult j = run(dir, {"--reference", "ride.gpx", "--json", "route.gpx"});
+  const nlohmann::json line = json_of(j);
+  const std::string block_start =
+      " Sortie de reference: ride.gpx\n"
+      "          Montee du matin\n"
+      "     Kilometrage:                    4.4 km\n"
+      "     Denivele positif:             107. m\n"  // the summit smoothed
+      "     Temps en mouvement:           0 heures 16 minutes\n"
+      " Cycliste appris des sorties de reference:\n";
+  EXPECT_EQ(r.out.substr(0, block_start.size()), block_start);
+  char figures[200];
+  std::snprintf(figures, sizeof figures,
+                "     Puissance apprise:         %6.1f watts\n"
+                "     Vitesse maxi en descente:   %6.1f km/h\n",
+                line["power_w"].get<double>(), line["v_max_kmh"].get<double>());
+  EXPECT_NE(r.out.find(block_start + figures + " Les memes valeurs sans sortie de reference: --puissance "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NEAR(line["v_max_kmh"].get<double>(), 30.0, 1.0);
+  // Then the route question, no power question, the report with the learnt
+  // power and the descent line, and the closing prompt.
+  EXPECT_NE(r.out.find("\n\n Nom du fichier .gpx Openrunner a traiter ?\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Indiquer la puissance"), std::string::npos);
+  char report_line[96];
+  std::snprintf(report_line, sizeof report_line, "     Vitesse maxi en descente:   %6.1f km/h, sans pedaler sous -3 %%\n",
+                line["v_max_kmh"].get<double>());
+  EXPECT_NE(r.out.find(report_line), std::string::npos) << r.out;
+
+  // The options of the block's last line give the same estimate, to the bit.
+  const std::string options_line = r.out.substr(r.out.find("--puissance "));
+  char power[16], v_max[16];
+  ASSERT_EQ(std::sscanf(options_line.c_str(), "--puissance %15s --vmax %15s", power, v_max), 2);
+  const RunResult again = run(dir, {"--puissance", power, "--vmax", v_max, "--json", "route.gpx"});
+  nlohmann::json same = json_of(again);
+  nlohmann::json learnt = line;
+  learnt.erase("references");
+  EXPECT_EQ(same, learnt);
+  EXPECT_NEAR(line["references"][0]["moving_time_s"].get<double>(), 100 * 7.2 + 99 * 22.22 / (30 / 3.6), 1.0);
+}
+
+// Every reference that cannot teach anything is refused before any
+// question, with one message after what was shown of it, and no file is
+// made.
+TEST(Reference, RefusalsComeBeforeAnyQuestionAndTouchNoFile) {
+  const auto timed = [](std::size_t n, auto time_of, double slope = 0.0) {
+    std::vector<Point> points;
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto at = static_cast<double>(k);
+      points.push_back({100.0 + slope * 22.22 * at, time_of(at)});
+    }
+    return gpx(points);
+  };
+  struct Case {
+    const char* what;
+    std::string gpx;  // empty: no file
+    std::string message;
+  } cases[] = {
+      {"no times", timed(100, [](double) { return std::string(); }),
+       "Attention: la sortie de reference ride.gpx ne donne pas l'heure de ses points"},
+      {"one timed point", timed(100, [](double k) { return k == 3 ? time_text(0) : std::string(); }),
+       "Attention: les heures des points de ride.gpx ne donnent aucun temps en mouvement"},
+      {"all times equal", timed(100, [](double) { return time_text(0); }),
+       "Attention: les heures des points de ride.gpx ne donnent aucun temps en mouvement"},
+      {"times in reverse order", timed(100, [](double k) { return time_text(1000.0 - 5.0 * k); }),
+       "Attention: les heures des points de ride.gpx ne donnent aucun temps en mouvement"},
+      {"shorter than 1 km", timed(30, [](double k) { return time_text(30.0 * k); }),
+       "Attention: la sortie de reference ride.gpx est trop courte (0.6 km et 0 h 14 min en mouvement): il "
+       "faut au moins 1 km et 5 min en mouvement"},
+      {"shorter than 5 minutes", timed(100, [](double k) { return time_text(2.0 * k); }),
+       "Attention: la sortie de reference ride.gpx est trop courte (2.2 km et 0 h 3 min en mouvement): il "
+       "faut au moins 1 km et 5 min en mouvement"},
+      {"slower than walking up 15 %", timed(60, [](double k) { return time_text(22.22 / 0.6 * k); }, 0.15),
+       "Attention: aucune puissance de 1 a 10000 watts ne reproduit le temps en mouvement de la sortie de "
+       "reference"},
+      {"missing", "", "Attention: le fichier ride.gpx est introuvable."},
+      {"not GPX", "<gpx><trk>\n<<<", "Attention: le fichier ride.gpx n'est pas un fichier GPX lisible (ligne 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (!c.gpx.empty()) dir.write("ride.gpx", c.gpx);
+    const RunResult r = run(dir, {"--reference", "ride.gpx"}, "route\n200\nq\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.starts_with(" Sortie de reference: ride.gpx\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n " + c.message + "\n")) << r.out;
+    EXPECT_EQ(r.out.find("Nom du fichier"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), c.gpx.empty() ? 0 : 1);
+  }
+}
+
+}  // namespace

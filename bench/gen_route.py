@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes a GPX route of N points in the layout the program reads.
 
-Usage: gen_route.py N SEED OUTPUT [one-line]
+Usage: gen_route.py N SEED OUTPUT [one-line | ride]
 
 With one-line, the same route is written as the whole file on one line with
-the longitude before the latitude (a layout that devices write).
+the longitude before the latitude (a layout that devices write). With ride, it
+is a recorded ride: each point has a time, ridden at a speed that falls on
+climbs and rises on descents (braked at 50 km/h), with a stop of a few
+minutes now and then.
 
 Points are 5 to 30 m apart along a wandering course kept within a region of
 France; the elevation follows a smoothly varying slope (at most 12 %) and stays
@@ -13,11 +16,14 @@ within 0 to 4000 m. The same N and SEED always give the same file.
 import math
 import random
 import sys
+import time
 
 
 def main():
     n, seed, output = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     one_line = len(sys.argv) > 4 and sys.argv[4] == 'one-line'
+    ride = len(sys.argv) > 4 and sys.argv[4] == 'ride'
+    t = 1714550400.0  # 2024-05-01T08:00:00Z
     point = '\t\t\t\t\t<trkpt lon="%.6f" lat="%.6f">' if one_line else '\t\t\t\t\t<trkpt lat="%.6f" lon="%.6f">'
     rng = random.Random(seed)
     lat, lon = 45.5, 4.5
@@ -35,8 +41,13 @@ def main():
     for _ in range(n):
         out.append(point % ((lon, lat) if one_line else (lat, lon)))
         out.append('\t\t\t\t\t\t<ele>%d</ele>' % round(ele))
+        if ride:
+            stamp = time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(int(t)))
+            out.append('\t\t\t\t\t\t<time>%s.%03dZ</time>' % (stamp, int((t - int(t)) * 1000)))
         out.append('\t\t\t\t\t</trkpt>')
         step = rng.uniform(5.0, 30.0)
+        if ride:
+            t += step / min(max(7.0 - 60.0 * slope, 2.0), 50 / 3.6) + (rng.uniform(60, 600) if rng.random() < 2e-4 else 0)
         heading += rng.gauss(0.0, 0.15)
         lat += step * math.cos(heading) / metres_per_deg_lat
         lon += step * math.sin(heading) / (metres_per_deg_lat * math.cos(math.radians(lat)))

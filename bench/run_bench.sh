@@ -6,8 +6,10 @@
 # 10^6-point route written on one line with the longitude first (read as
 # XML) beside gpsbabel; our peak memory at 10^6 points in both layouts; and
 # the ride-loop benchmark (fast searches beside plain scans) on the
-# 10^5-point route. Prints the table and checks the
-# targets; the exit status is 1 when one is missed. Not part of CI.
+# 10^5-point route; and the cost of learning the rider from a 10^5-point
+# recorded ride (--reference) against the plain estimate of that ride. Prints
+# the table and checks the targets; the exit status is 1 when one is missed.
+# Not part of CI.
 #
 # Usage: bench/run_bench.sh [work directory]   (default: a fresh temporary one)
 # Environment: RUNS (hyperfine runs per command, default 10), POWER (watts
@@ -69,6 +71,14 @@ peak() {
 peak_kb=$(peak "$work/1000000")
 peak_one_line_kb=$(peak "$one_line")
 
+echo "Learning the rider from a 10^5-point recorded ride..."
+ride_dir=$work/100000-ride
+mkdir -p "$ride_dir"
+[ -f "$ride_dir/ride.gpx" ] || python3 bench/gen_route.py 100000 "$seed" "$ride_dir/ride.gpx" ride
+(cd "$ride_dir" && hyperfine --style basic --warmup 1 --runs "$runs" --export-json timings.json \
+   -n plain "$program -p $power ride.gpx > screen" \
+   -n reference "$program --reference ride.gpx ride.gpx > screen" >/dev/null)
+
 echo "Ride loop on the 10^5-point route (the plain scans take a while)..."
 (cd "$work/100000" && "$loop_bench" scratch "$power" 5 >loop.txt) || true
 
@@ -98,6 +108,11 @@ chart_cost = medians["1000000"]["chart"] / medians["1000000"]["ours"]
 svg_size = os.path.getsize(f"{work}/1000000/route.svg")
 growth = medians["1000000"]["ours"] / medians["100000"]["ours"]
 print(f"\nGrowth from 10^5 to 10^6 points: {growth:.2f}x")
+with open(f"{work}/100000-ride/timings.json") as f:
+    ride = {r["command"]: r["median"] for r in json.load(f)["results"]}
+fit_cost = (ride["reference"] - ride["plain"]) / ride["plain"]
+print(f"10^5-point recorded ride: estimate {ride['plain']:.4f} s, learnt from and estimated {ride['reference']:.4f} s:"
+      f" the fit costs {fit_cost:.1f} plain estimates")
 print(f"Peak memory at 10^6 points: {peak_kb / 1024:.1f} MB; on one line: {peak_one_kb / 1024:.1f} MB")
 loop = open(f"{work}/100000/loop.txt").read()
 print("\n" + loop.rstrip())
@@ -114,6 +129,7 @@ checks = [
     ("ride loop: fast searches at least 100x faster, identical files", ratio >= 100 and identical),
     ("10^6 points: --chart adds at most 10 % to the run", chart_cost <= 1.10),
     ("10^6 points: the chart's file under 1 MB", svg_size < 1000000),
+    ("10^5-point recorded ride: learning the rider costs at most 20 plain estimates", fit_cost <= 20),
 ]
 print()
 for text, ok in checks:

@@ -200,6 +200,11 @@ struct Report {
 /// equal to trace.length_m()).
 std::string render_svg(const models::Profile& profile, const RideTrace& trace, const Report& report);
 
+/// `bytes` as UTF-8 text: valid UTF-8 sequences kept, every other byte read
+/// as a Latin-1 character (a name from a file in ISO 8859-1, or cut inside a
+/// sequence, keeps every byte it has).
+std::string utf8_text(std::string_view bytes);
+
 /// `bytes` as XML character data in UTF-8: valid UTF-8 sequences kept, every
 /// other byte read as Latin-1; &, <, >, " and ' escaped; control characters
 /// and the non-characters U+FFFE and U+FFFF, which XML forbids, as blanks.

@@ -32,45 +32,59 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-std::string xml_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
+std::string utf8_text(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 4);
   for (std::size_t i = 0; i < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        case '\'':
-          out += "&apos;";
-          break;
-        default:
-          out += c < 0x20 ? ' ' : static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    if (const std::size_t n = utf8_length(bytes, i); n != 0) {
-      const std::string_view seq = bytes.substr(i, n);
-      // U+FFFE and U+FFFF are not characters of XML.
-      out += seq == "\xEF\xBF\xBE" || seq == "\xEF\xBF\xBF" ? std::string_view(" ") : seq;
+    const std::size_t n = c < 0x80 ? 1 : utf8_length(bytes, i);
+    if (n != 0) {
+      text.append(bytes.substr(i, n));
       i += n;
       continue;
     }
     // A byte outside any valid sequence is a Latin-1 character.
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
     ++i;
+  }
+  return text;
+}
+
+std::string xml_text(std::string_view bytes) {
+  const std::string text = utf8_text(bytes);
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case 0xEF:
+        // U+FFFE and U+FFFF are not characters of XML.
+        if (text.compare(i, 3, "\xEF\xBF\xBE") == 0 || text.compare(i, 3, "\xEF\xBF\xBF") == 0) {
+          out += ' ';
+          i += 2;
+          break;
+        }
+        out += static_cast<char>(c);
+        break;
+      default:
+        out += c < 0x20 ? ' ' : static_cast<char>(c);
+    }
   }
   return out;
 }

@@ -16,47 +16,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;  // the keys in the order they are set
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Length of the valid UTF-8 sequence that starts at s[i] (1 to 4), or 0.
-// Overlong forms, surrogates and code points above U+10FFFF are not valid.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const std::size_t left = s.size() - i;
-  const unsigned char c = at(0);
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && continuation(at(1)) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (left < 3 || !continuation(at(1)) || !continuation(at(2))) return 0;
-    if ((c == 0xE0 && at(1) < 0xA0) || (c == 0xED && at(1) > 0x9F)) return 0;  // overlong, surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (left < 4 || !continuation(at(1)) || !continuation(at(2)) || !continuation(at(3))) return 0;
-    if ((c == 0xF0 && at(1) < 0x90) || (c == 0xF4 && at(1) > 0x8F)) return 0;  // overlong, above U+10FFFF
-    return 4;
-  }
-  return 0;
-}
-
-// `bytes` as UTF-8 text, as the chart takes a name: valid UTF-8 sequences
-// kept, any other byte a Latin-1 character (a name cut inside a sequence
-// keeps the bytes it has).
-std::string utf8_text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (const std::size_t n = utf8_length(bytes, i); n != 0) {
-      text.append(bytes.substr(i, n));
-      i += n;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(bytes[i++]);
-    text += static_cast<char>(0xC0 | (c >> 6));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return text;
-}
+using chart::utf8_text;
 
 // A fixed-length text without its trailing blanks.
 std::string_view without_trailing_blanks(std::string_view text) {

@@ -2,6 +2,7 @@
 // a block before the dialogue.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 

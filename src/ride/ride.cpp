@@ -51,11 +51,11 @@ float ride_power(const Options& options) {
   switch (power_source(options)) {
     case PowerSource::command_line:
       return *options.power_w;
-    case PowerSource::reference:  // learnt before the routes, into power_w
+    case PowerSource::reference:  // ride_main learns it into power_w before any route
     case PowerSource::question:
       break;
   }
-  return options.power_w ? *options.power_w : ask_power();
+  return ask_power();
 }
 
 void write_lines(int32_t unit, std::string_view text) {

@@ -116,12 +116,17 @@ TEST_F(Units, OpenNeverEmptiesAndTheFirstWriteCutsBeforeAnythingReachesTheFile) 
   EXPECT_EQ(dir_.read("v.txt"), "ab\n");
 }
 
+// Two records of the profile file's layout on `unit`, then back to its start.
+void write_two_profile_records(int32_t unit) {
+  static const rt::Format f("(F12.1,4F8.2)");
+  rt::write_formatted(unit, f, {0.0f, 85.0f});
+  rt::write_formatted(unit, f, {100.0f, 95.0f, 85.0f, 100.0f, 10.0f});
+  rt::rewind(unit);
+}
+
 TEST_F(Units, WriteThenRewindThenReadBack) {
   rt::open(20, "scratch", rt::OpenStatus::unknown);
-  static const rt::Format f("(F12.1,4F8.2)");
-  rt::write_formatted(20, f, {0.0f, 85.0f});
-  rt::write_formatted(20, f, {100.0f, 95.0f, 85.0f, 100.0f, 10.0f});
-  rt::rewind(20);
+  write_two_profile_records(20);
   float d = -1, e = -1;
   ASSERT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::ok);
   EXPECT_EQ(d, 0.0f);
@@ -139,10 +144,7 @@ TEST_F(Units, WriteThenRewindThenReadBack) {
 // folder, and closing it leaves nothing behind.
 TEST_F(Units, AScratchUnitWritesAndReadsBackWithoutAnyFile) {
   rt::open_scratch(20, "profil de reference");
-  static const rt::Format f("(F12.1,4F8.2)");
-  rt::write_formatted(20, f, {0.0f, 85.0f});
-  rt::write_formatted(20, f, {100.0f, 95.0f, 85.0f, 100.0f, 10.0f});
-  rt::rewind(20);
+  write_two_profile_records(20);
   float d = -1, e = -1;
   ASSERT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::ok);
   ASSERT_EQ(rt::read_list(20, {d, e}, rt::on_end), rt::IoStatus::ok);

@@ -113,15 +113,16 @@ constexpr OptionSpec k_options[] = {
      "retenues (celles du modele pour les autres).",
      [](CommandLine& line, std::string_view value) { return read_number(k_cda, value, line.options.cda_m2); },
      k_cda.range},
-    {"", "--reference", "GPX",
-     "sortie enregistree (GPX avec l'heure des points) dont\n"
+    {"", "--reference", "FICHIER",
+     "sortie enregistree (GPX, FIT ou TCX, avec l'heure des\n"
+     "points) dont\n"
      "apprendre le cycliste: sa puissance, et sa vitesse maxi en\n"
      "descente (voir plus bas); l'option peut etre repetee",
      [](CommandLine& line, std::string_view value) {
        line.options.references.emplace_back(value);
        return no_error();
      },
-     "(un fichier GPX)"},
+     "(un fichier GPX, FIT ou TCX)"},
     {"", k_v_max.long_name, k_v_max.value_name,
      "vitesse maxi en descente, de 10 a 120 km/h: le cycliste\n"
      "freine la ou la pente le lancerait plus vite et ne pedale\n"
@@ -295,7 +296,7 @@ CommandLine parse_command_line(std::span<const std::string_view> args, std::span
 
 std::string help_text() {
   std::string text =
-      "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx]...\n"
+      "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx|.fit|.tcx]...\n"
       "\n"
       "Estime une sortie a velo sur un parcours GPX avant de la faire: longueur,\n"
       "denivele positif, temps, energie depensee, energie pour la meme distance et\n"
@@ -310,6 +311,16 @@ std::string help_text() {
       "Il affiche alors le bilan de la sortie, puis attend une touche suivie\n"
       "d'Entree pour quitter.\n"
       "\n"
+      "Les deux indices du bilan comparent la sortie au plat, a la meme puissance:\n"
+      "  Indice de difficulte: l'energie de la sortie divisee par celle de la meme\n"
+      "    distance sur le plat. 1.00, aussi facile que le plat; 1.30, 30 % de\n"
+      "    travail en plus (et de temps, a puissance constante) a cause des\n"
+      "    montees et de la marche; sous 1, une sortie qui descend plus qu'elle ne\n"
+      "    monte. Il dit combien le relief durcit chaque kilometre.\n"
+      "  Indice depense energetique: l'energie de la sortie divisee par celle de\n"
+      "    100 km sur le plat. 0.64, l'effort de 64 km sur le plat; 2.00, celui de\n"
+      "    200 km. Il dit la taille de la sortie, relief et distance ensemble.\n"
+      "\n"
       "Un parcours donne en argument (un chemin quelconque) remplace la premiere\n"
       "question, -p la seconde. Avec les deux, rien n'est demande ni lu au clavier,\n"
       "et le bilan se termine sans attendre de touche. Plusieurs parcours sont\n"
@@ -322,7 +333,9 @@ std::string help_text() {
       "\".gpx\"):\n"
       "  NOM.gpx   lu: le parcours, trace ou route GPX d'un site de parcours, d'un\n"
       "            telephone ou d'un GPS (les points sans altitude la recoivent de\n"
-      "            leurs voisins)\n"
+      "            leurs voisins); en argument, aussi une sortie enregistree par un\n"
+      "            compteur ou une montre, NOM.fit (FIT) ou NOM.tcx (TCX, export de\n"
+      "            Garmin Connect ou de Strava), reconnue a son contenu\n"
       "  NOM.trk   ecrit: les points de la trace (longitude, latitude, altitude)\n"
       "  NOM.txt   ecrit: le detail de la sortie (temps, distance, vitesse, pente)\n"
       "  scratch   ecrit: le profil (distance, altitudes, pas, pente); il reste\n"

@@ -38,7 +38,7 @@ struct Case {
 };
 
 TEST(CommandLine, EachArgumentGetsItsAnswerAndNothingElseHappens) {
-  const std::string help_start = "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx]...\n";
+  const std::string help_start = "Utilisation: ride_estimate [OPTION]... [PARCOURS.gpx|.fit|.tcx]...\n";
   const std::string version = std::string("ride_estimate ") + RIDE_ESTIMATE_VERSION + "\n";
   const Case cases[] = {
       {{"--help"}, 0, Stream::out, help_start},

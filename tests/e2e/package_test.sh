@@ -43,6 +43,7 @@ dpkg-deb -x "$deb" "$work/root"
 files=$(cd "$work/root" && find . -type f | sort)
 expected="./usr/bin/ride_estimate
 ./usr/share/doc/ride-estimate/README.md
+./usr/share/doc/ride-estimate/changelog.gz
 ./usr/share/doc/ride-estimate/copyright
 ./usr/share/doc/ride-estimate/docs/gallery/col_du_pre_gele.png
 ./usr/share/doc/ride-estimate/docs/gallery/cote_du_calvaire.png
@@ -65,6 +66,15 @@ done <<<"$pictures"
   fail "copyright: $(sed -n 1p "$doc/copyright")"
 grep -q '^Copyright: ride_estimate developers$' "$doc/copyright" || fail "copyright: no holder"
 grep -q '^License: ' "$doc/copyright" || fail "copyright: no License field"
+# The changelog's newest entry is this version's.
+[ "$(gzip -dc "$doc/changelog.gz" | sed -n 1p)" = "ride-estimate ($version) unstable; urgency=medium" ] ||
+  fail "changelog: $(gzip -dc "$doc/changelog.gz" | sed -n 1p)"
+# Debian's own checker finds no error (a warning, such as the copyright
+# file's missing notice until a licence is granted, is allowed).
+if command -v lintian >/dev/null; then
+  lintian --allow-root "$deb" >"$work/lintian.log" 2>&1 || true
+  ! grep -q '^E: ' "$work/lintian.log" || fail "lintian: $(grep '^E: ' "$work/lintian.log")"
+fi
 program=$work/root/usr/bin/ride_estimate
 [ "$("$program" --version)" = "ride_estimate $version" ] || fail "--version: $("$program" --version)"
 

@@ -215,7 +215,7 @@ TEST(CommandLine, RealRiderOptions) {
          {{"--vmax", "130"}, Action::refuse, v_max + ", pas \"130\""},
          {{"--vmax", "vite"}, Action::refuse, v_max + ", pas \"vite\""},
          {{"--vmax"}, Action::refuse, v_max},
-         {{"--reference"}, Action::refuse, "l'option --reference attend une valeur GPX (un fichier GPX)"},
+         {{"--reference"}, Action::refuse, "l'option --reference attend une valeur FICHIER (un fichier GPX, FIT ou TCX)"},
          {{"--json", "--reference", "a.gpx", "b.gpx"}, Action::run, "", {"b.gpx"}}},
         ride::option_table());
 }

@@ -19,6 +19,9 @@ constexpr double k_altitude_scale = 5.0;                       // altitude count
 constexpr int64_t k_altitude_offset_counts = 2500;             // count of sea level (500 m up from count 0)
 constexpr double k_elapsed_scale = 1000.0;                     // elapsed-time counts per second
 constexpr std::size_t k_local_types = 16;
+constexpr std::size_t k_least_header = 12;    // bytes of a file header without its CRC
+constexpr std::size_t k_header_crc_at = 12;   // where a header long enough for one has its CRC
+constexpr std::size_t k_crc_size = 2;         // bytes of a CRC
 constexpr std::size_t k_batch_points = 4096;  // points handed on at a time
 
 // Global message numbers and field numbers used.
@@ -35,20 +38,41 @@ constexpr uint8_t k_session_sport = 5;
 constexpr uint8_t k_session_elapsed = 7;
 constexpr uint64_t k_sport_cycling = 2;
 
-// Size in bytes of each base type, by its number (the low five bits).
+// Size in bytes of each base type, by its number (the low five bits of the
+// base type byte; the high bit only tells that the type has a byte order).
 constexpr std::array<uint8_t, 17> k_base_size = {1, 1, 1, 2, 2, 4, 4, 1, 4, 8, 1, 2, 4, 1, 8, 8, 8};
+constexpr uint8_t k_base_number_mask = 0x1F;
+constexpr uint8_t k_base_enum = 0;
+constexpr uint8_t k_base_uint16 = 4;
+constexpr uint8_t k_base_sint32 = 5;
+constexpr uint8_t k_base_uint32 = 6;
 
 // What a field of a message kept is to the reader.
 enum class Role : uint8_t { timestamp, lat, lon, altitude, enhanced_altitude, power, sport, start, elapsed, count };
 
-// A field the reader uses: where it lies in the message, its size and base
-// type. A field whose size is not its base type's is not kept: a device that
-// writes it so cannot be trusted with its value.
+// The base type of each field used, by role, as the protocol's profile
+// declares it. A field declared otherwise (a position in float32 degrees, a
+// power on one byte) is not read: its bits mean something else.
+constexpr std::array<uint8_t, static_cast<std::size_t>(Role::count)> k_role_base = {
+    k_base_uint32,  // timestamp, s since the FIT epoch
+    k_base_sint32,  // latitude, semicircles
+    k_base_sint32,  // longitude, semicircles
+    k_base_uint16,  // altitude, counts of 1/5 m from 500 m below sea level
+    k_base_uint32,  // enhanced altitude, the same counts
+    k_base_uint16,  // power, W
+    k_base_enum,    // sport
+    k_base_uint32,  // session start, s since the FIT epoch
+    k_base_uint32,  // session elapsed time, ms
+};
+
+constexpr uint8_t base_of(Role role) { return k_role_base[static_cast<std::size_t>(role)]; }
+
+// A field the reader uses: where it lies in the message and its size, that
+// of its role's base type.
 struct FieldDef {
   Role role = Role::timestamp;
   uint32_t offset = 0;
   uint8_t size = 0;
-  uint8_t base = 0;
 };
 
 struct Definition {
@@ -64,7 +88,7 @@ struct Definition {
 using Values = std::array<std::optional<uint64_t>, static_cast<std::size_t>(Role::count)>;
 
 struct Session {
-  uint64_t sport = 0;
+  std::optional<uint64_t> sport;
   std::optional<uint32_t> start;
   std::optional<double> elapsed_s;
 };
@@ -113,10 +137,10 @@ uint64_t read_unsigned(const unsigned char* p, std::size_t size, bool big_endian
   return v;
 }
 
-// Whether `raw` is the invalid value of base type `base` (all bits set, or
-// the largest positive value for the signed types, or zero for the "z" types).
-bool is_invalid(uint8_t base, uint64_t raw) {
-  const std::size_t type = base & 0x1F;
+// Whether `raw` is the invalid value of base type number `type` (all bits
+// set, or the largest positive value for the signed types, or zero for the
+// "z" types).
+bool is_invalid(uint8_t type, uint64_t raw) {
   const std::size_t size = k_base_size[type];
   const uint64_t all = size == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * size)) - 1;
   switch (type) {
@@ -164,7 +188,10 @@ class FitReader {
   bool read_message(std::size_t end);
   bool read_definition(uint8_t header, std::size_t end);
   bool read_data(const Definition& def, std::optional<uint8_t> time_offset, std::size_t end);
+  Values read_values(const Definition& def) const;
+  std::optional<uint32_t> message_time(const std::optional<uint64_t>& timestamp, std::optional<uint8_t> time_offset);
   void keep_record(const Values& v, double time_s);
+  void keep_session(const Values& v);
   void damage(std::size_t at) {
     result_.damaged = true;
     result_.read_up_to = at;
@@ -192,14 +219,16 @@ class FitReader {
 bool FitReader::read_file(std::size_t start) {
   const std::size_t size = bytes_.size() - start;
   const unsigned char* h = bytes_.data() + start;
-  if (size < 12) return false;
+  if (size < k_least_header) return false;
+  // The header as long as it says: its CRC, of the bytes before it, when it
+  // has room for one; bytes after the CRC are for later versions, skipped.
   const std::size_t header_size = h[0];
-  if ((header_size != 12 && header_size != 14) || size < header_size) return false;
+  if (header_size < k_least_header || size < header_size) return false;
   if (h[8] != '.' || h[9] != 'F' || h[10] != 'I' || h[11] != 'T') return false;
   const bool check = pass_ == Pass::structure;
-  if (header_size == 14 && check) {
-    const auto stored = static_cast<uint16_t>(read_unsigned(h + 12, 2, false));
-    if (stored != 0 && stored != fit_crc(bytes_.subspan(start, 12))) return false;
+  if (header_size >= k_header_crc_at + k_crc_size && check) {
+    const auto stored = static_cast<uint16_t>(read_unsigned(h + k_header_crc_at, k_crc_size, false));
+    if (stored != 0 && stored != fit_crc(bytes_.subspan(start, k_header_crc_at))) return false;
   }
   const std::size_t data_size = read_unsigned(h + 4, 4, false);
   const std::size_t data_start = start + header_size;
@@ -216,16 +245,16 @@ bool FitReader::read_file(std::size_t start) {
   }
   // The data as long as its header says, and the file's CRC after it.
   const std::size_t crc_at = data_start + data_size;
-  if (data_size > bytes_.size() - data_start || bytes_.size() - crc_at < 2) {
+  if (data_size > bytes_.size() - data_start || bytes_.size() - crc_at < k_crc_size) {
     damage(at_);
     return false;
   }
-  const auto stored = static_cast<uint16_t>(read_unsigned(bytes_.data() + crc_at, 2, false));
+  const auto stored = static_cast<uint16_t>(read_unsigned(bytes_.data() + crc_at, k_crc_size, false));
   if (check && stored != fit_crc(bytes_.subspan(start, crc_at - start))) {
     damage(at_);
     return false;
   }
-  at_ = crc_at + 2;
+  at_ = crc_at + k_crc_size;
   return true;
 }
 
@@ -251,11 +280,10 @@ bool FitReader::read_definition(uint8_t header, std::size_t end) {
   if (end - at_ < 3 * count) return false;
   for (std::size_t k = 0; k < count; ++k, at_ += 3) {
     const uint8_t size = bytes_[at_ + 1];
-    const uint8_t base = bytes_[at_ + 2];
-    const std::size_t type = base & 0x1F;
+    const uint8_t type = bytes_[at_ + 2] & k_base_number_mask;
     const std::optional<Role> role = role_of(def.global, bytes_[at_]);
-    if (role && type < k_base_size.size() && size == k_base_size[type])
-      def.used.push_back({*role, static_cast<uint32_t>(def.length), size, base});
+    if (role && type == base_of(*role) && size == k_base_size[type])
+      def.used.push_back({*role, static_cast<uint32_t>(def.length), size});
     def.length += size;
   }
   if ((header & 0x20) != 0) {  // developer fields: only their sizes matter
@@ -270,49 +298,58 @@ bool FitReader::read_definition(uint8_t header, std::size_t end) {
 
 bool FitReader::read_data(const Definition& def, std::optional<uint8_t> time_offset, std::size_t end) {
   if (end - at_ < def.length) return false;
-  // Each pass reads only the messages it uses.
-  const bool used = pass_ == Pass::structure ? def.global == k_msg_session : def.global == k_msg_record;
-  if (pass_ == Pass::structure && def.global == k_msg_record) ++result_.points_read;
-  if (!used) {
-    at_ += def.length;
-    return true;
+  // Every message's time counts, whatever its kind: a compressed timestamp
+  // after an event or a lap counts on from theirs.
+  const Values v = read_values(def);
+  at_ += def.length;
+  const std::optional<uint32_t> time = message_time(v[static_cast<std::size_t>(Role::timestamp)], time_offset);
+  if (def.global == k_msg_record) {
+    if (pass_ == Pass::structure)
+      ++result_.points_read;
+    else
+      keep_record(v, time ? static_cast<double>(*time) : k_nan);
   }
+  if (def.global == k_msg_session && pass_ == Pass::structure) keep_session(v);
+  return true;
+}
+
+// The fields used of the data message at the cursor, each read by its base
+// type; a signed value kept as the two's complement of its 64 bits.
+Values FitReader::read_values(const Definition& def) const {
   Values v{};
   for (const FieldDef& f : def.used) {
+    const uint8_t type = base_of(f.role);
     const uint64_t raw = read_unsigned(&bytes_[at_ + f.offset], f.size, def.big_endian);
-    if (f.role == Role::lat || f.role == Role::lon) {
-      // Signed: kept as the two's complement of its 64 bits.
-      if (!is_invalid(f.base, raw)) v[static_cast<std::size_t>(f.role)] = static_cast<uint64_t>(as_signed(raw, f.size));
-    } else if (!is_invalid(f.base, raw)) {
-      v[static_cast<std::size_t>(f.role)] = raw;
-    }
+    if (is_invalid(type, raw)) continue;
+    v[static_cast<std::size_t>(f.role)] = type == k_base_sint32 ? static_cast<uint64_t>(as_signed(raw, f.size)) : raw;
   }
-  at_ += def.length;
-  const auto& timestamp = v[static_cast<std::size_t>(Role::timestamp)];
-  bool has_time = false;
-  if (timestamp) {
-    last_time_ = static_cast<uint32_t>(*timestamp);
-    has_time = true;
-  }
-  // A compressed timestamp counts on from the last one: the offset is the
-  // time's last five bits, one turn of 32 s later when it is below the last's.
+  return v;
+}
+
+// The time of a message: its timestamp, or, in a compressed-timestamp
+// header, the last message's time counted on by the offset (the time's last
+// five bits, one turn of 32 s later when they are below the last's).
+std::optional<uint32_t> FitReader::message_time(const std::optional<uint64_t>& timestamp,
+                                                std::optional<uint8_t> time_offset) {
+  if (timestamp) last_time_ = static_cast<uint32_t>(*timestamp);
   if (time_offset && last_time_) {
     const uint32_t last = *last_time_;
     uint32_t t = (last & ~uint32_t{0x1F}) + *time_offset;
     if (*time_offset < (last & 0x1F)) t += 0x20;
     last_time_ = t;
-    has_time = true;
+    return t;
   }
-  if (def.global == k_msg_record) keep_record(v, has_time ? static_cast<double>(*last_time_) : k_nan);
-  if (def.global == k_msg_session) {
-    Session session;
-    if (const auto& sport = v[static_cast<std::size_t>(Role::sport)]) session.sport = *sport;
-    if (const auto& start = v[static_cast<std::size_t>(Role::start)]) session.start = static_cast<uint32_t>(*start);
-    if (const auto& elapsed = v[static_cast<std::size_t>(Role::elapsed)])
-      session.elapsed_s = static_cast<double>(*elapsed) / k_elapsed_scale;
-    sessions_.push_back(session);
-  }
-  return true;
+  if (timestamp) return last_time_;
+  return std::nullopt;
+}
+
+void FitReader::keep_session(const Values& v) {
+  Session session;
+  session.sport = v[static_cast<std::size_t>(Role::sport)];
+  if (const auto& start = v[static_cast<std::size_t>(Role::start)]) session.start = static_cast<uint32_t>(*start);
+  if (const auto& elapsed = v[static_cast<std::size_t>(Role::elapsed)])
+    session.elapsed_s = static_cast<double>(*elapsed) / k_elapsed_scale;
+  sessions_.push_back(session);
 }
 
 // A record with a position, within the sessions that count, becomes a point.
@@ -405,16 +442,16 @@ uint16_t fit_crc(std::span<const unsigned char> bytes, uint16_t crc) {
 RecordingRead read_fit(std::span<const unsigned char> bytes, const SampleSink& sink) {
   FitReader structure(bytes, Pass::structure);
   RecordingRead read = structure.read_structure();
-  // A multisport file: the points of its cycling sessions only.
+  // A multisport file (sessions of more than one sport): the points of its
+  // cycling sessions only, or all of them, said, when none gives its bounds.
+  const std::vector<Session>& sessions = structure.sessions();
   std::vector<Session> cycling;
-  bool other = false;
-  for (const Session& s : structure.sessions()) {
-    if (s.sport != k_sport_cycling)
-      other = true;
-    else if (s.start && s.elapsed_s)
-      cycling.push_back(s);
-  }
-  if (!other) cycling.clear();
+  for (const Session& s : sessions)
+    if (s.sport == k_sport_cycling && s.start && s.elapsed_s) cycling.push_back(s);
+  const bool multisport = std::any_of(sessions.begin(), sessions.end(),
+                                      [&](const Session& s) { return s.sport != sessions.front().sport; });
+  if (!multisport) cycling.clear();
+  read.multisport_unsplit = multisport && cycling.empty();
   FitReader(bytes.first(read.read_up_to), Pass::points).read_points(cycling, sink);
   return read;
 }

@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t k_head_size = 4096;      // bytes looked at to tell the format
 constexpr std::size_t k_chunk_size = 1 << 16;  // bytes read at a time
 constexpr std::string_view k_no_position = " ne contient aucune position (sortie sur home-trainer ?)";
+constexpr std::string_view k_multisport_unsplit =
+    "Attention: fichier multisport sans seance de velo lisible, tous les points sont lus";
 
 [[noreturn]] void refuse(std::string_view file_name, std::string_view why) {
   // One item, so that a long file name does not break the line.
@@ -63,7 +65,8 @@ void read_whole_unit(FileBytes& bytes) {
 
 // A FIT file read whole, its points written as they are read. A damaged
 // file is read up to the damage, with a warning, unless the damage comes
-// before its first record.
+// before its first record; a multisport file without a readable cycling
+// session is read whole, with a warning.
 TrackImport import_fit(std::string_view file_name, PointTiming* timing) {
   FileBytes bytes;
   read_whole_unit(bytes);
@@ -76,6 +79,7 @@ TrackImport import_fit(std::string_view file_name, PointTiming* timing) {
                    {"Attention: fichier FIT abime, lu jusqu'a l'octet " + std::to_string(read.read_up_to)});
     if (read.points_read == 0) refuse(file_name, " est abime avant son premier enregistrement");
   }
+  if (read.multisport_unsplit) rt::write_list(k_screen_unit, {std::string(k_multisport_unsplit)});
   if (track.ntrk == 0) refuse(file_name, k_no_position);
   return track;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,21 +19,23 @@ namespace route_import {
 struct RecordedSample {
   double lat_deg = 0.0;
   double lon_deg = 0.0;
-  double ele_m;
-  double time_s;
-  double power_w;
+  double ele_m = std::numeric_limits<double>::quiet_NaN();
+  double time_s = std::numeric_limits<double>::quiet_NaN();
+  double power_w = std::numeric_limits<double>::quiet_NaN();
 };
 
 /// What a reader made of a file: the points with a position, in order, how
 /// many points it met in all (with or without a position, in any session of
-/// a multisport file), and where the
-/// file was found damaged (a wrong CRC, a cut record, bytes that are no FIT):
-/// the points read are those before the damage.
+/// a multisport file), where the file was found damaged (a wrong CRC, a cut
+/// record, bytes that are no FIT): the points read are those before the
+/// damage; and whether it is a multisport file read whole, none of its
+/// sessions giving the bounds of a cycling one.
 struct RecordingRead {
   std::vector<RecordedSample> samples;
   int32_t points_read = 0;
   bool damaged = false;
   std::size_t read_up_to = 0;  // bytes read whole before the damage
+  bool multisport_unsplit = false;
 };
 
 enum class RecordingFormat { fit, tcx, gpx, unknown };
@@ -47,8 +50,10 @@ using SampleSink = std::function<void(std::span<const RecordedSample>)>;
 
 /// Reads a FIT file, or several chained one after another, whole in
 /// `bytes`: the record messages' positions (points without one, or at 0, 0,
-/// skipped), times, elevations and powers; in a multisport file only the
-/// records within its cycling sessions. Never reads outside `bytes`. The
+/// skipped), times, elevations and powers, each field read only when
+/// declared with its base type; in a multisport file only the records within
+/// its cycling sessions (all when none has its bounds). Never reads outside
+/// `bytes`. The
 /// points are handed to `sink` before the call returns, none of them kept:
 /// the result's samples stay empty.
 RecordingRead read_fit(std::span<const unsigned char> bytes, const SampleSink& sink);

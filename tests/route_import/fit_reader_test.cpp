@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,8 +22,19 @@ namespace {
 using route_import::RecordingRead;
 using test_support::fit_bytes;
 using test_support::FitBuilder;
+using test_support::FitField;
+using test_support::le_bytes;
 
 constexpr double k_semicircle_deg = 180.0 / 2147483648.0;  // the position's resolution, degrees
+constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
+
+// `actual` is `expected`, both not a number counting as equal.
+void expect_value(double actual, double expected) {
+  if (std::isnan(expected))
+    EXPECT_TRUE(std::isnan(actual)) << actual;
+  else
+    EXPECT_DOUBLE_EQ(actual, expected);
+}
 
 RecordingRead read(const std::string& file) { return route_import::read_fit(fit_bytes(file)); }
 
@@ -58,6 +71,8 @@ TEST(FitReader, ReadsRecordsInEveryLayout) {
   const Case cases[] = {
       {"14-byte header", three_records().file(14)},
       {"12-byte header", three_records().file(12)},
+      {"13-byte header: no CRC, one byte more", three_records().file(13)},
+      {"20-byte header: its CRC and 6 bytes more", three_records().file(20)},
       {"big-endian definition", three_records(true).file()},
       {"developer field skipped", three_records(false, true).file()},
       {"big-endian with a developer field", three_records(true, true).file()},
@@ -81,6 +96,24 @@ TEST(FitReader, CompressedTimestampsCountFromTheLastFullOne) {
   EXPECT_DOUBLE_EQ(r.samples[2].time_s - r.samples[0].time_s, 27.0);
 }
 
+// A pause: the device writes an event when its timer stops, and the next
+// record's compressed timestamp counts on from the event's time, not from
+// the last record's.
+TEST(FitReader, CompressedTimestampsCountFromTheLastMessageOfAnyKind) {
+  FitBuilder b;
+  b.define_record(0);
+  b.define_record(1, false, true);
+  b.record(0, 1000, 50.5, 5.5, 200.0, 100);
+  b.event(1000, true);
+  b.event(1100, false);                               // 1100 = 34 * 32 + 12
+  b.record(1, 1105, 50.5001, 5.5, 200.0, 100, true);  // offset 17, after 12
+  b.record(1, 1130, 50.5002, 5.5, 200.0, 100, true);  // offset 10, below 17: the next block
+  const RecordingRead r = read(b.file());
+  ASSERT_EQ(r.samples.size(), 3u);
+  EXPECT_DOUBLE_EQ(r.samples[1].time_s, 631065600.0 + 1105.0);
+  EXPECT_DOUBLE_EQ(r.samples[2].time_s, 631065600.0 + 1130.0);
+}
+
 TEST(FitReader, InvalidValuesAreAbsentAndPointsWithoutPositionSkipped) {
   FitBuilder b;
   b.define_record(0);
@@ -96,18 +129,66 @@ TEST(FitReader, InvalidValuesAreAbsentAndPointsWithoutPositionSkipped) {
   EXPECT_DOUBLE_EQ(r.samples[0].lon_deg, 5.625);
   EXPECT_TRUE(std::isnan(r.samples[0].ele_m));
   EXPECT_TRUE(std::isnan(r.samples[0].power_w));
+
+  const route_import::RecordedSample none;  // a point that lacks every value
+  EXPECT_TRUE(std::isnan(none.ele_m) && std::isnan(none.time_s) && std::isnan(none.power_w));
 }
 
-TEST(FitReader, FieldOfTheWrongSizeForItsTypeIsNotTrusted) {
-  FitBuilder b;
-  // Record: timestamp, lat, lon, then power declared uint16 on 1 byte.
-  b.raw({0x40, 0, 0, 20, 0, 4, 253, 4, 0x86, 0, 4, 0x85, 1, 4, 0x85, 7, 1, 0x84});
-  b.raw({0x00, 0xE8, 0x03, 0, 0, 0, 0, 0, 0x20, 0, 0, 0, 0x04, 0x96});
-  const RecordingRead r = read(b.file());
-  ASSERT_EQ(r.samples.size(), 1u);
-  EXPECT_DOUBLE_EQ(r.samples[0].lat_deg, 45.0);
-  EXPECT_TRUE(std::isnan(r.samples[0].power_w));
-  EXPECT_FALSE(r.damaged);
+// A field is read only when declared with the base type and size the
+// protocol gives it; declared otherwise, its bits mean something else and
+// it is absent.
+TEST(FitReader, FieldsAreReadOnlyWithTheirDeclaredBaseType) {
+  // A record at 1000 s, at 45, 5.625 degrees, 200 m (3500 counts of 1/5 m
+  // from -500 m), 150 W, each field as the profile declares it.
+  const std::vector<FitField> record = {
+      {253, 4, 0x86, le_bytes(1000, 4)}, {0, 4, 0x85, le_bytes(0x20000000, 4)}, {1, 4, 0x85, le_bytes(0x04000000, 4)},
+      {2, 2, 0x84, le_bytes(3500, 2)},   {7, 2, 0x84, le_bytes(150, 2)},
+  };
+  struct Case {
+    const char* what;
+    std::size_t replaced;  // the field replaced, or past the end for one more
+    FitField field;
+    std::size_t samples;
+    double time_s, ele_m, power_w;
+  };
+  const double t = 631065600.0 + 1000.0;
+  const Case cases[] = {
+      {"as declared", 0, record[0], 1, t, 200.0, 150.0},
+      {"longitude in float32 degrees (100.0)", 2, {1, 4, 0x88, le_bytes(0x42C80000, 4)}, 0, 0, 0, 0},
+      {"timestamp in float32 (1000.0)", 0, {253, 4, 0x88, le_bytes(0x447A0000, 4)}, 1, k_nan, 200.0, 150.0},
+      {"altitude in sint16", 3, {2, 2, 0x83, le_bytes(3500, 2)}, 1, t, k_nan, 150.0},
+      {"power in float32 (150.0)", 4, {7, 4, 0x88, le_bytes(0x43160000, 4)}, 1, t, 200.0, k_nan},
+      {"power in uint16 on one byte", 4, {7, 1, 0x84, {150}}, 1, t, 200.0, k_nan},
+      {"enhanced altitude in uint32", 5, {78, 4, 0x86, le_bytes(3750, 4)}, 1, t, 250.0, 150.0},
+      {"enhanced altitude in uint16", 5, {78, 2, 0x84, le_bytes(3750, 2)}, 1, t, 200.0, 150.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FitField> fields = record;
+    if (c.replaced < fields.size())
+      fields[c.replaced] = c.field;
+    else
+      fields.push_back(c.field);
+    FitBuilder b;
+    b.message(0, 20, fields);
+    const RecordingRead r = read(b.file());
+    EXPECT_FALSE(r.damaged);
+    EXPECT_EQ(r.points_read, 1);
+    EXPECT_EQ(r.samples.size(), c.samples);
+    if (r.samples.size() != c.samples || c.samples == 0) continue;
+    EXPECT_DOUBLE_EQ(r.samples[0].lat_deg, 45.0);
+    EXPECT_DOUBLE_EQ(r.samples[0].lon_deg, 5.625);
+    expect_value(r.samples[0].time_s, c.time_s);
+    expect_value(r.samples[0].ele_m, c.ele_m);
+    expect_value(r.samples[0].power_w, c.power_w);
+  }
+}
+
+// The protocol's CRC-16 on its known answer: 0xBB3D for the ASCII digits
+// 1 to 9, whole or continued.
+TEST(FitReader, CrcGivesTheProtocolsKnownAnswer) {
+  EXPECT_EQ(route_import::fit_crc(fit_bytes("123456789")), 0xBB3D);
+  EXPECT_EQ(route_import::fit_crc(fit_bytes("6789"), route_import::fit_crc(fit_bytes("12345"))), 0xBB3D);
 }
 
 TEST(FitReader, ChainedFilesAreReadOneAfterAnother) {
@@ -156,23 +237,41 @@ TEST(FitReader, DamageKeepsTheWholeRecordsBeforeIt) {
 }
 
 TEST(FitReader, MultisportKeepsTheCyclingSessionOnly) {
-  FitBuilder b;
-  b.define_record(0);
-  for (uint32_t t = 1000; t < 1030; t += 5) b.record(0, t, 45.0 + t * 1e-5, 1.0, 10.0, 0);
-  b.session(5, 1000, 9);   // swimming
-  b.session(2, 1010, 10);  // cycling
-  b.session(1, 1025, 10);  // running
-  const RecordingRead r = read(b.file());
-  ASSERT_EQ(r.samples.size(), 3u);
-  EXPECT_EQ(r.points_read, 6);
-  EXPECT_DOUBLE_EQ(r.samples.front().time_s, 631065600.0 + 1010.0);
-  EXPECT_DOUBLE_EQ(r.samples.back().time_s, 631065600.0 + 1020.0);
-
-  FitBuilder ride;  // a file of one sport keeps everything
-  ride.define_record(0);
-  ride.record(0, 1000, 45.0, 1.0, 10.0, 0).record(0, 1100, 45.1, 1.0, 10.0, 0);
-  ride.session(2, 1000, 10);
-  EXPECT_EQ(read(ride.file()).samples.size(), 2u);
+  // A cycling session from 1010 s for 10 s whose elapsed time is declared
+  // float32: no bounds.
+  const std::vector<FitField> cycling_in_float = {
+      {5, 1, 0x00, {2}}, {2, 4, 0x86, le_bytes(1010, 4)}, {7, 4, 0x88, le_bytes(0x461C4000, 4)}};
+  struct Case {
+    const char* what;
+    std::function<void(FitBuilder&)> sessions;
+    std::vector<double> times;  // FIT times of the points kept
+    bool unsplit;
+  };
+  const std::vector<double> all = {1000, 1005, 1010, 1015, 1020, 1025};
+  const Case cases[] = {
+      {"swimming, cycling, running",
+       [](FitBuilder& b) { b.session(5, 1000, 9).session(2, 1010, 10).session(1, 1025, 10); },
+       {1010, 1015, 1020},
+       false},
+      {"cycling only", [](FitBuilder& b) { b.session(2, 1000, 10); }, all, false},
+      {"running only", [](FitBuilder& b) { b.session(1, 1000, 30); }, all, false},
+      {"swimming and running", [](FitBuilder& b) { b.session(5, 1000, 9).session(1, 1010, 20); }, all, true},
+      {"swimming and a cycling session without its bounds",
+       [&](FitBuilder& b) { b.session(5, 1000, 9).message(13, 18, cycling_in_float); }, all, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FitBuilder b;
+    b.define_record(0);
+    for (uint32_t t = 1000; t < 1030; t += 5) b.record(0, t, 45.0 + t * 1e-5, 1.0, 10.0, 0);
+    c.sessions(b);
+    const RecordingRead r = read(b.file());
+    EXPECT_EQ(r.points_read, 6);
+    EXPECT_EQ(r.multisport_unsplit, c.unsplit);
+    std::vector<double> times;
+    for (const auto& s : r.samples) times.push_back(s.time_s - 631065600.0);
+    EXPECT_EQ(times, c.times);
+  }
 }
 
 // `ascii` as UTF-16, after the byte-order mark `bom`.

@@ -187,6 +187,20 @@ TEST_F(RecordingImport, DamagedFitIsReadUpToTheDamageWithAWarning) {
   EXPECT_EQ(r.points.ele_m.size(), 6u);
 }
 
+TEST_F(RecordingImport, MultisportFitWithoutCyclingSessionIsReadWholeWithAWarning) {
+  test_support::FitBuilder b;
+  b.define_record(0);
+  for (const RidePoint& p : k_ride) b.record(0, p.t, p.lat, p.lon, p.ele, p.power);
+  b.session(5, k_start, 3).session(1, k_start + 3, 4);  // swimming, then running
+  write("ride.fit", b.file());
+  const RecordedOutcome r = read_ride("ride.fit");
+  ASSERT_EQ(r.status, k_returned) << r.screen;
+  EXPECT_EQ(r.screen,
+            " Attention: fichier multisport sans seance de velo lisible, tous les points sont lus\n"
+            " Attention: 1 point sans altitude: altitude interpolee\n");
+  EXPECT_EQ(r.points.ele_m.size(), 6u);
+}
+
 TEST_F(RecordingImport, RefusalsEndWithStatusOneAndKeepNoPoint) {
   test_support::FitBuilder indoor;
   indoor.define_record(0);

@@ -1,7 +1,7 @@
 // Builds small FIT files for tests, message by message: record messages
 // with a position, an altitude and a power, in either byte order, with or
 // without a developer field, with full or compressed timestamps, sessions,
-// and the file header and CRC around them.
+// events, messages of any fields, and the file header and CRC around them.
 #pragma once
 
 #include <cmath>
@@ -13,6 +13,22 @@
 #include "route_import/recording_readers.hpp"
 
 namespace test_support {
+
+/// A field of a message written by FitBuilder::message: its number, size and
+/// base type as declared, and its bytes, little-endian.
+struct FitField {
+  uint8_t number;
+  uint8_t size;
+  uint8_t base;
+  std::vector<uint8_t> value;
+};
+
+/// `v` on `size` little-endian bytes.
+inline std::vector<uint8_t> le_bytes(uint32_t v, int size) {
+  std::vector<uint8_t> b;
+  for (int k = 0; k < size; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  return b;
+}
 
 class FitBuilder {
  public:
@@ -76,24 +92,46 @@ class FitBuilder {
     return *this;
   }
 
+  /// An event message (global 21, local type 14) at FIT time `t`: the timer
+  /// stopped (event 0, type 4 stop all) or started again (type 0).
+  FitBuilder& event(uint32_t t, bool stop) {
+    return message(14, 21, {{253, 4, 0x86, le_bytes(t, 4)}, {0, 1, 0x00, {0}}, {1, 1, 0x00, {uint8_t(stop ? 4 : 0)}}});
+  }
+
+  /// A definition of global message `global` as local type `local`, with
+  /// `fields` as declared, then one data message of their values.
+  FitBuilder& message(uint8_t local, uint16_t global, const std::vector<FitField>& fields) {
+    big_endian_[local] = false;
+    developer_[local] = false;
+    data_.insert(data_.end(), {static_cast<uint8_t>(0x40 | local), 0, 0});
+    put(global, 2, false);
+    data_.push_back(static_cast<uint8_t>(fields.size()));
+    for (const FitField& f : fields) field(f.number, f.size, f.base);
+    data_.push_back(local);
+    for (const FitField& f : fields) data_.insert(data_.end(), f.value.begin(), f.value.end());
+    return *this;
+  }
+
   /// Raw bytes in the data, for messages the builder does not know.
   FitBuilder& raw(const std::vector<uint8_t>& bytes) {
     data_.insert(data_.end(), bytes.begin(), bytes.end());
     return *this;
   }
 
-  /// The whole file: a header of 12 or 14 bytes (with its CRC), the data and
-  /// the file's CRC.
+  /// The whole file: a header of `header_size` bytes, 12 or more (from 14
+  /// on, with its CRC, then bytes of 0xEE up to its size), the data and the
+  /// file's CRC.
   std::string file(int header_size = 14) const {
     std::vector<uint8_t> f = {static_cast<uint8_t>(header_size), 0x20, 0x08, 0x08};
     const auto size = static_cast<uint32_t>(data_.size());
     for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(size >> (8 * k)));
     f.insert(f.end(), {'.', 'F', 'I', 'T'});
-    if (header_size == 14) {
+    if (header_size >= 14) {
       const uint16_t crc = route_import::fit_crc(f);
       f.push_back(static_cast<uint8_t>(crc & 0xFF));
       f.push_back(static_cast<uint8_t>(crc >> 8));
     }
+    f.resize(static_cast<std::size_t>(header_size), 0xEE);
     f.insert(f.end(), data_.begin(), data_.end());
     const uint16_t crc = route_import::fit_crc(f);
     f.push_back(static_cast<uint8_t>(crc & 0xFF));

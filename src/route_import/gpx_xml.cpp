@@ -23,9 +23,9 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -48,105 +48,21 @@
 #include "route_import/import_phases.hpp"
 #include "route_import/recording_readers.hpp"
 #include "route_import/track_point.hpp"
+#include "route_import/xml_parser.hpp"
 #include "runtime/format.hpp"
 #include "runtime/io.hpp"
 
 namespace route_import {
 namespace {
 
-constexpr std::size_t k_chunk_size = 1 << 16;       // bytes fed to the parser at a time
-constexpr std::size_t k_parser_memory = 16u << 20;  // the parser's own memory, bytes
-constexpr std::size_t k_max_number_text = 256;      // longest number text taken, bytes
-constexpr std::size_t k_max_name_text = 512;        // bytes of a name kept after its leading blanks
-constexpr std::size_t k_name_bytes = 80;            // bytes of the name kept in the end
-constexpr std::size_t k_max_time_text = 64;         // longest time text read, bytes
-constexpr int k_max_depth = 8;                      // deeper elements are none of ours
-constexpr char k_ns_separator = '\n';               // between namespace and local name
+constexpr std::size_t k_chunk_size = 1 << 16;   // bytes fed to the parser at a time
+constexpr std::size_t k_max_number_text = 256;  // longest number text taken, bytes
+constexpr std::size_t k_max_name_text = 512;    // bytes of a name kept after its leading blanks
+constexpr std::size_t k_name_bytes = 80;        // bytes of the name kept in the end
+constexpr std::size_t k_max_time_text = 64;     // longest time text read, bytes
+constexpr int k_max_depth = 8;                  // deeper elements are none of ours
 
 enum class Kind { other, gpx, trk, trkseg, trkpt, rte, rtept, ele, time, name };
-
-// ---------------------------------------------------------------------------
-// The parser's memory: every block carries its size, and the total is kept
-// under a ceiling, so that a huge tag or a deep nesting ends as an error
-// instead of using up the machine.
-
-struct MemoryBudget {
-  std::size_t used = 0;
-};
-thread_local MemoryBudget* g_budget = nullptr;  // the budget of the parser being created or run
-
-constexpr std::size_t k_header = alignof(std::max_align_t);
-
-void* budget_malloc(std::size_t size) {
-  if (size > k_parser_memory || g_budget->used + size > k_parser_memory) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + k_header));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  g_budget->used += size;
-  return block + k_header;
-}
-
-void budget_free(void* p) {
-  if (p == nullptr) return;
-  auto* block = static_cast<unsigned char*>(p) - k_header;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  g_budget->used -= size;
-  std::free(block);
-}
-
-void* budget_realloc(void* p, std::size_t size) {
-  if (p == nullptr) return budget_malloc(size);
-  auto* block = static_cast<unsigned char*>(p) - k_header;
-  std::size_t old_size = 0;
-  std::memcpy(&old_size, block, sizeof old_size);
-  if (size > k_parser_memory || g_budget->used - old_size + size > k_parser_memory) return nullptr;
-  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + k_header));
-  if (grown == nullptr) return nullptr;
-  std::memcpy(grown, &size, sizeof size);
-  g_budget->used = g_budget->used - old_size + size;
-  return grown + k_header;
-}
-
-const XML_Memory_Handling_Suite k_memory_suite = {budget_malloc, budget_realloc, budget_free};
-
-// ---------------------------------------------------------------------------
-// Windows-1252, which expat does not know: the bytes 0x80 to 0x9F carry
-// typographic signs; the five it leaves undefined stand for the control
-// characters of the same codes, as browsers read them.
-
-constexpr std::array<int, 32> k_cp1252_high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool same_ascii_name(const XML_Char* name, std::string_view expected) {
-  const std::size_t length = std::strlen(name);
-  if (length != expected.size()) return false;
-  for (std::size_t k = 0; k < length; ++k) {
-    char c = name[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != expected[k]) return false;
-  }
-  return true;
-}
-
-int XMLCALL unknown_encoding(void* /*data*/, const XML_Char* name, XML_Encoding* info) {
-  if (!same_ascii_name(name, "windows-1252") && !same_ascii_name(name, "cp1252") && !same_ascii_name(name, "x-cp1252"))
-    return XML_STATUS_ERROR;
-  for (int k = 0; k < 256; ++k) info->map[k] = k;
-  for (int k = 0; k < 32; ++k) info->map[0x80 + k] = k_cp1252_high[static_cast<std::size_t>(k)];
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
-// No entity outside the route file is ever read: a reference to one makes
-// the file unreadable.
-int XMLCALL refuse_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-  return XML_STATUS_ERROR;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -255,39 +171,6 @@ void set_route_name(std::string_view text, rt::Text<80>& route_name) {
   route_name = text;
 }
 
-// Creates a parser with the memory budget of the calling thread and frees
-// it however the reading ends.
-class OwnedParser {
- public:
-  OwnedParser() {
-    g_budget = &budget_;
-    parser_ = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
-    if (parser_ == nullptr) throw std::bad_alloc();
-    XML_SetUnknownEncodingHandler(parser_, unknown_encoding, nullptr);
-    XML_SetExternalEntityRefHandler(parser_, refuse_external_entity);
-    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
-  }
-  ~OwnedParser() {
-    g_budget = &budget_;
-    XML_ParserFree(parser_);
-    g_budget = nullptr;
-  }
-  OwnedParser(const OwnedParser&) = delete;
-  OwnedParser& operator=(const OwnedParser&) = delete;
-
-  XML_Parser get() const { return parser_; }
-  /// Parses the next bytes; false on an error (or a stop).
-  bool parse(const char* data, std::size_t size, bool last) {
-    g_budget = &budget_;
-    return XML_Parse(parser_, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-  }
-  int32_t line() const { return static_cast<int32_t>(XML_GetCurrentLineNumber(parser_)); }
-
- private:
-  MemoryBudget budget_;
-  XML_Parser parser_ = nullptr;
-};
-
 // ---------------------------------------------------------------------------
 // Events from the parser to the writer.
 
@@ -336,6 +219,7 @@ struct EventBatch {
 class GpxParser {
  public:
   GpxParser(EventBatch*& batch, bool with_times) : batch_(batch), with_times_(with_times) {
+    parser_.accept_windows_1252();
     XML_SetUserData(parser_.get(), this);
     XML_SetElementHandler(parser_.get(), on_start, on_end);
     // Character data is asked for only inside the elements whose text is kept.
@@ -415,9 +299,9 @@ class GpxParser {
   BoundedText time_;
   bool time_seen_ = false;
   bool in_time_ = false;
-  BoundedText power_;     // a device's power element, in the point's extensions
+  BoundedText power_;  // a device's power element, in the point's extensions
   bool power_seen_ = false;
-  int power_depth_ = 0;   // the depth of the power element being read, 0 outside it
+  int power_depth_ = 0;  // the depth of the power element being read, 0 outside it
   XML_Index point_start_ = -1;
 };
 
@@ -799,19 +683,20 @@ TrackImport TrackWriter::finish() {
 // from its start by a parser that stops there; 0 if none does.
 int32_t line_of(XML_Index start) {
   struct Search {
-    XML_Parser parser;
+    const OwnedParser& parser;
     XML_Index start;
     int32_t line;
   };
   rt::rewind(k_route_unit);
   OwnedParser parser;
-  Search search{parser.get(), start, 0};
+  parser.accept_windows_1252();
+  Search search{parser, start, 0};
   XML_SetUserData(parser.get(), &search);
   XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char*, const XML_Char**) {
     auto* s = static_cast<Search*>(data);
-    if (XML_GetCurrentByteIndex(s->parser) != s->start) return;
-    s->line = static_cast<int32_t>(XML_GetCurrentLineNumber(s->parser));
-    XML_StopParser(s->parser, XML_FALSE);
+    if (XML_GetCurrentByteIndex(s->parser.get()) != s->start) return;
+    s->line = s->parser.line();
+    XML_StopParser(s->parser.get(), XML_FALSE);
   });
   std::vector<char> chunk(k_chunk_size);
   for (;;) {
@@ -992,7 +877,7 @@ int32_t Pipeline::run(TrackWriter& writer) {
   }
 }
 
-constexpr double k_lowest_ele_m = -9999.0;   // elevations a track file's field holds, m
+constexpr double k_lowest_ele_m = -9999.0;  // elevations a track file's field holds, m
 constexpr double k_highest_ele_m = 99999.0;
 
 // The text of a recorded value as a GPX file of the same point would hold

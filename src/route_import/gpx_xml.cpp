@@ -174,7 +174,9 @@ void set_route_name(std::string_view text, rt::Text<80>& route_name) {
 // ---------------------------------------------------------------------------
 // Events from the parser to the writer.
 
-enum class EventKind : uint8_t { choose_track, choose_route, name, point };
+// count_track: a later track holds a point; take_track: its points follow
+// the earlier tracks'.
+enum class EventKind : uint8_t { choose_track, choose_route, name, point, count_track, take_track };
 
 // A span of a batch's arena.
 struct Piece {
@@ -218,7 +220,8 @@ struct EventBatch {
 
 class GpxParser {
  public:
-  GpxParser(EventBatch*& batch, bool with_times) : batch_(batch), with_times_(with_times) {
+  GpxParser(EventBatch*& batch, bool with_times, TrackChoice tracks)
+      : batch_(batch), with_times_(with_times), all_tracks_(tracks == TrackChoice::all) {
     parser_.accept_windows_1252();
     XML_SetUserData(parser_.get(), this);
     XML_SetElementHandler(parser_.get(), on_start, on_end);
@@ -266,6 +269,7 @@ class GpxParser {
   void end();
   void text(std::string_view s);
   void choose(EventKind kind);
+  void later_track();
   void emit_name();
   void start_point(const XML_Char** atts);
   void end_point();
@@ -274,6 +278,7 @@ class GpxParser {
   OwnedParser parser_;
   EventBatch*& batch_;
   bool with_times_;  // the points' times are read too
+  bool all_tracks_;  // the later tracks' points are taken too
   std::exception_ptr failure_;
 
   std::array<Kind, k_max_depth> path_{};
@@ -284,6 +289,8 @@ class GpxParser {
   bool in_chosen_ = false;     // inside the track or route that gives them
   bool track_done_ = false;    // the chosen track has ended
   bool route_done_ = false;    // the chosen route has ended
+  bool track_met_ = false;     // the current track has shown a point
+  bool later_track_ = false;   // a later track's points are being taken
   bool container_name_seen_ = false;
   BoundedText container_name_;  // the name of the current track or route
   bool in_name_ = false;
@@ -354,6 +361,7 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
       container_name_seen_ = false;
       container_name_.clear(true);
       in_chosen_ = false;
+      track_met_ = false;
       break;
     case Kind::name:
       if (!container_name_seen_) {
@@ -363,7 +371,11 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
       }
       break;
     case Kind::trkpt:
-      if (track_done_) break;
+      if (!track_met_) {
+        track_met_ = true;
+        if (track_chosen_) later_track();
+      }
+      if (track_done_ && !later_track_) break;
       if (!track_chosen_) choose(EventKind::choose_track);
       start_point(atts);
       break;
@@ -405,7 +417,7 @@ void GpxParser::end() {
       if (in_name_) {
         in_name_ = false;
         read_text(false);
-        if (in_chosen_) emit_name();
+        if (in_chosen_ && !later_track_) emit_name();
       }
       break;
     case Kind::ele:
@@ -449,6 +461,17 @@ void GpxParser::choose(EventKind kind) {
   e.kind = kind;
   batch_->events.push_back(e);
   if (container_name_seen_ && !in_name_) emit_name();
+}
+
+// A track after the chosen one shows its first point: counted, and with
+// every track taken, its points follow.
+void GpxParser::later_track() {
+  Event e;
+  e.kind = all_tracks_ ? EventKind::take_track : EventKind::count_track;
+  batch_->events.push_back(e);
+  if (!all_tracks_) return;
+  later_track_ = true;
+  in_chosen_ = true;
 }
 
 void GpxParser::emit_name() {
@@ -553,6 +576,13 @@ void TrackWriter::apply(const EventBatch& batch) {
       case EventKind::point:
         point(batch, e);
         break;
+      case EventKind::count_track:
+        ++result_.tracks;
+        break;
+      case EventKind::take_track:
+        ++result_.tracks;
+        result_.track_starts.push_back(result_.ntrk + 1);
+        break;
     }
   }
 }
@@ -569,6 +599,7 @@ void TrackWriter::choose(Source source) {
   }
   source_ = source;
   route_name_ = "";
+  result_.tracks = source == Source::track ? 1 : 0;
 }
 
 void TrackWriter::point(const EventBatch& batch, const Event& e) {
@@ -735,7 +766,7 @@ struct Chunk {
 
 class Pipeline {
  public:
-  explicit Pipeline(bool with_times) : with_times_(with_times) {
+  Pipeline(bool with_times, TrackChoice tracks) : with_times_(with_times), tracks_(tracks) {
     for (auto& c : chunks_) free_chunks_.push_back(&c);
     for (auto& b : batches_) free_batches_.push_back(&b);
     // The parser's thread takes no signal: the run-time's handlers run on
@@ -770,6 +801,7 @@ class Pipeline {
   void parse_all();
 
   bool with_times_;
+  TrackChoice tracks_;
   static constexpr std::size_t k_pool = 4;
   std::array<Chunk, k_pool> chunks_;
   std::array<EventBatch, k_pool> batches_;
@@ -797,7 +829,7 @@ void Pipeline::parse_all() {
       batch = free_batches_.back();
       free_batches_.pop_back();
     }
-    GpxParser parser(batch, with_times_);
+    GpxParser parser(batch, with_times_, tracks_);
     for (;;) {
       Chunk* chunk = nullptr;
       {
@@ -926,13 +958,14 @@ TrackImport write_recorded_points(const std::function<void(const SampleSink&)>& 
   return writer.finish();
 }
 
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing) {
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing,
+                           TrackChoice tracks) {
   if (timing != nullptr) timing->clear();
   TrackWriter writer(route_name, gpx_name, timing);
   int32_t error_line = 0;
   {
     // The parser's thread ends with the pipeline, on every way out.
-    Pipeline pipeline(timing != nullptr);
+    Pipeline pipeline(timing != nullptr, tracks);
     error_line = pipeline.run(writer);
   }
   if (error_line != 0) writer.refuse_unreadable(error_line);

@@ -104,14 +104,15 @@ void read_tcx_unit(std::string_view file_name, const SampleSink& sink) {
 
 }  // namespace
 
-TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing) {
+TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing,
+                           TrackChoice tracks) {
   std::vector<char> head(k_head_size);
   std::size_t count = 0;
   if (rt::read_bytes(k_route_unit, head, count, rt::on_end_err) == rt::IoStatus::error) read_error();
   rt::rewind(k_route_unit);
   switch (sniff_format(std::span<const char>(head.data(), count))) {
     case RecordingFormat::gpx:
-      return scan_track(route_name, file_name, timing);
+      return scan_track(route_name, file_name, timing, tracks);
     case RecordingFormat::unknown:
       refuse(file_name, " n'est ni un fichier FIT, ni un fichier TCX, ni un fichier GPX");
     case RecordingFormat::fit:

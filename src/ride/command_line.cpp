@@ -139,10 +139,10 @@ constexpr OptionSpec k_options[] = {
      },
      k_v_max_common.range},
     {"", route_import::k_all_tracks_option, "",
-     "lit toutes les traces d'un fichier GPX a la suite, comme un\n"
-     "seul parcours (sans l'option: la premiere seulement); un\n"
-     "ecart de plus de 1 km entre deux traces est signale et\n"
-     "n'est pas parcouru",
+     "lit toutes les traces d'un fichier GPX a la suite,\n"
+     "comme un seul parcours (sans l'option: la premiere\n"
+     "seulement); un ecart de plus de 1 km entre deux traces\n"
+     "est signale et n'est pas parcouru",
      [](CommandLine& line, std::string_view) {
        line.options.all_tracks = true;
        return no_error();

@@ -7,6 +7,7 @@
 
 #include "ride/plan.hpp"
 #include "ride/ride.hpp"
+#include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
 
 #ifndef RIDE_ESTIMATE_VERSION
@@ -138,6 +139,15 @@ constexpr OptionSpec k_options[] = {
        return read_number(k_v_max_common, value, line.options.v_max_common_kmh);
      },
      k_v_max_common.range},
+    {"", route_import::k_all_tracks_option, "",
+     "lit toutes les traces d'un fichier GPX a la suite,\n"
+     "comme un seul parcours (sans l'option: la premiere\n"
+     "seulement); un ecart de plus de 1 km entre deux traces\n"
+     "est signale et n'est pas parcouru",
+     [](CommandLine& line, std::string_view) {
+       line.options.all_tracks = true;
+       return no_error();
+     }},
     {"", "--plan", "",
      "ajoute au bilan le plan de la sortie: temps avec les\n"
      "arrets, nourriture, chaque montee et son temps (voir plus\n"

@@ -19,8 +19,9 @@ namespace ride {
 /// What the options set for the run; the defaults are the run without
 /// options.
 struct Options {
-  bool chart = false;  // --chart: the chart of the ride in BASE.svg
-  bool json = false;   // --json: one JSON line per route on the screen instead of the report
+  bool chart = false;       // --chart: the chart of the ride in BASE.svg
+  bool json = false;        // --json: one JSON line per route on the screen instead of the report
+  bool all_tracks = false;  // --toutes-les-traces: every track of a GPX file, in order, as one route
 
   // -p, --puissance: the power of every route, checked finite and from 1 to
   // 10000 W; without it the question asks it for each route.

@@ -100,8 +100,10 @@ PlanRequest plan_request(const Options& options, std::span<const ReferenceFigure
 RouteResult run_route(const Options& options, std::optional<std::string_view> route_file, Screen screen,
                       std::span<const ReferenceFigures> references) {
   RouteResult r;
-  r.points = route_file ? route_import::import_route_file(*route_file, r.route_name, r.detail_name)
-                        : route_import::import_route(r.route_name, r.detail_name);
+  const route_import::TrackChoice tracks =
+      options.all_tracks ? route_import::TrackChoice::all : route_import::TrackChoice::first;
+  r.points = route_file ? route_import::import_route_file(*route_file, r.route_name, r.detail_name, tracks)
+                        : route_import::import_route(r.route_name, r.detail_name, tracks);
 
   // The vectors take their final size at once: no copies, half the page faults.
   models::Profile profile;

@@ -216,35 +216,26 @@ void take_power(const rt::Text<80>& line, int32_t ntrk, PointTiming& timing) {
 
 }  // namespace
 
-ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming* timing) {
+namespace {
+
+// How the point lines of a track ended: at its "</trk>", at the end of the
+// file, or at a line of another layout.
+enum class TrackEnd { closed, file_end, reread };
+
+// Copies the point lines of a track, from the line after the current one
+// (or from the current one with `from_current`) up to its "</trk>". Every
+// line holding "lat" is a point line, and the line right after it holds its
+// elevation. A point line that holds its own elevation, or an elevation line
+// that holds the next point, shows another layout: its points would be lost
+// or shifted.
+TrackEnd copy_track_points(RouteReader& reader, TrackImport& track, PointTiming* timing, bool from_current) {
   static const rt::Format track_format("(A9,3X,A9,3X,A7)");
-  RouteReader reader;
   int32_t& ntrk = track.ntrk;
-  ntrk = 0;
-  track.positions.clear();
-  if (timing != nullptr) timing->clear();
-
-  // Everything before the first line holding <trk> is skipped ("<trkseg>"
-  // and "<trkpt" do not hold it).
-  do {
-    if (!reader.next(ntrk)) return ScanOutcome::reread;
-  } while (reader.line().index("<trk>") == 0);
-
-  // The name stands on the line right after.
-  if (!reader.next(ntrk)) return ScanOutcome::reread;
-  take_route_name(reader.line(), route_name);
-
-  // Every line holding "lat" is a point line, and the line right after it
-  // holds its elevation; the first "</trk>" ends the track. A point line
-  // that holds its own elevation, or an elevation line that holds the next
-  // point, shows another layout: its points would be lost or shifted.
-  // The track ends, with the points taken: it stands when there are any.
-  const auto track_end = [&ntrk] { return ntrk == 0 ? ScanOutcome::reread : ScanOutcome::stands; };
   TrackPoint point;
-  for (;;) {
-    if (!reader.next(ntrk)) return track_end();
+  for (bool current = from_current;; current = false) {
+    if (!current && !reader.next(ntrk)) return TrackEnd::file_end;
     const rt::Text<80>& line = reader.line();
-    if (line.index("</trk>") != 0) return track_end();
+    if (line.index("</trk>") != 0) return TrackEnd::closed;
     const int32_t a = line.index("lat");
     if (a == 0) {
       if (timing != nullptr && ntrk > 0) {
@@ -253,16 +244,16 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming
       }
       continue;
     }
-    if (line.index("<ele>") != 0) return ScanOutcome::reread;
+    if (line.index("<ele>") != 0) return TrackEnd::reread;
     const CoordinateTexts whole = coordinate_texts(line, a);
     point.lat_text = whole.lat;
     point.lon_text = whole.lon;
     const WholeValues values = whole_values(whole, timing != nullptr);
-    if (!reader.next(ntrk)) return track_end();  // a point without its elevation line is lost
-    if (reader.line().index("<trkpt") != 0) return ScanOutcome::reread;
+    if (!reader.next(ntrk)) return TrackEnd::file_end;  // a point without its elevation line is lost
+    if (reader.line().index("<trkpt") != 0) return TrackEnd::reread;
     take_elevation(reader.line(), point);
     float lat = 0.0f, lon = 0.0f, ele_m = 0.0f;
-    if (!read_point(point, lat, lon, ele_m)) return ScanOutcome::reread;
+    if (!read_point(point, lat, lon, ele_m)) return TrackEnd::reread;
     ++ntrk;
     rt::write_formatted(k_track_unit, track_format,
                         {point.lon_text.view(), point.lat_text.view(), point.ele_text.view()});
@@ -276,15 +267,75 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming
   }
 }
 
-TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing) {
+// Whether the track whose "<trk>" line was the last read holds a point line
+// before its "</trk>"; reads up to it.
+bool track_holds_a_point(RouteReader& reader, int32_t ntrk) {
+  bool holds = false;
+  while (reader.next(ntrk) && reader.line().index("</trk>") == 0)
+    if (reader.line().index("<trkpt") != 0) holds = true;
+  return holds;
+}
+
+}  // namespace
+
+ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming* timing, TrackChoice tracks) {
+  RouteReader reader;
+  int32_t& ntrk = track.ntrk;
+  ntrk = 0;
+  track.positions.clear();
+  track.tracks = 0;
+  track.track_starts.clear();
+  if (timing != nullptr) timing->clear();
+
+  // Everything before the first line holding <trk> is skipped ("<trkseg>"
+  // and "<trkpt" do not hold it).
+  const auto next_track = [&reader, &ntrk] {
+    do {
+      if (!reader.next(ntrk)) return false;
+    } while (reader.line().index("<trk>") == 0);
+    return true;
+  };
+  if (!next_track()) return ScanOutcome::reread;
+
+  // The name stands on the line right after.
+  if (!reader.next(ntrk)) return ScanOutcome::reread;
+  take_route_name(reader.line(), route_name);
+
+  // The first track ends, with the points taken: it stands when there are any.
+  const TrackEnd first_end = copy_track_points(reader, track, timing, false);
+  if (first_end == TrackEnd::reread || ntrk == 0) return ScanOutcome::reread;
+  track.tracks = 1;
+  if (first_end == TrackEnd::file_end) return ScanOutcome::stands;
+
+  // The later tracks: counted, or copied after the first (a name on the line
+  // after "<trk>" is not a point line).
+  while (next_track()) {
+    if (tracks == TrackChoice::first) {
+      if (track_holds_a_point(reader, ntrk)) ++track.tracks;
+      continue;
+    }
+    const int32_t before = ntrk;
+    if (!reader.next(ntrk)) break;
+    const TrackEnd end = copy_track_points(reader, track, timing, reader.line().index("<name>") == 0);
+    if (end == TrackEnd::reread) return ScanOutcome::reread;
+    if (ntrk > before) {
+      ++track.tracks;
+      track.track_starts.push_back(before + 1);
+    }
+    if (end == TrackEnd::file_end) break;
+  }
+  return ScanOutcome::stands;
+}
+
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing, TrackChoice tracks) {
   TrackImport track;
-  if (scan_lines(route_name, track, timing) == ScanOutcome::stands) return track;
+  if (scan_lines(route_name, track, timing, tracks) == ScanOutcome::stands) return track;
   // Nothing of the line scan is kept: the file is read again from its start
   // and the track file rewritten from its first record.
   route_name = "";
   rt::rewind(k_route_unit);
   rt::rewind(k_track_unit);
-  return read_track_xml(route_name, gpx_name, timing);
+  return read_track_xml(route_name, gpx_name, timing, tracks);
 }
 
 }  // namespace route_import

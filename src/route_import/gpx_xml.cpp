@@ -23,9 +23,9 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -48,105 +48,21 @@
 #include "route_import/import_phases.hpp"
 #include "route_import/recording_readers.hpp"
 #include "route_import/track_point.hpp"
+#include "route_import/xml_parser.hpp"
 #include "runtime/format.hpp"
 #include "runtime/io.hpp"
 
 namespace route_import {
 namespace {
 
-constexpr std::size_t k_chunk_size = 1 << 16;       // bytes fed to the parser at a time
-constexpr std::size_t k_parser_memory = 16u << 20;  // the parser's own memory, bytes
-constexpr std::size_t k_max_number_text = 256;      // longest number text taken, bytes
-constexpr std::size_t k_max_name_text = 512;        // bytes of a name kept after its leading blanks
-constexpr std::size_t k_name_bytes = 80;            // bytes of the name kept in the end
-constexpr std::size_t k_max_time_text = 64;         // longest time text read, bytes
-constexpr int k_max_depth = 8;                      // deeper elements are none of ours
-constexpr char k_ns_separator = '\n';               // between namespace and local name
+constexpr std::size_t k_chunk_size = 1 << 16;   // bytes fed to the parser at a time
+constexpr std::size_t k_max_number_text = 256;  // longest number text taken, bytes
+constexpr std::size_t k_max_name_text = 512;    // bytes of a name kept after its leading blanks
+constexpr std::size_t k_name_bytes = 80;        // bytes of the name kept in the end
+constexpr std::size_t k_max_time_text = 64;     // longest time text read, bytes
+constexpr int k_max_depth = 8;                  // deeper elements are none of ours
 
 enum class Kind { other, gpx, trk, trkseg, trkpt, rte, rtept, ele, time, name };
-
-// ---------------------------------------------------------------------------
-// The parser's memory: every block carries its size, and the total is kept
-// under a ceiling, so that a huge tag or a deep nesting ends as an error
-// instead of using up the machine.
-
-struct MemoryBudget {
-  std::size_t used = 0;
-};
-thread_local MemoryBudget* g_budget = nullptr;  // the budget of the parser being created or run
-
-constexpr std::size_t k_header = alignof(std::max_align_t);
-
-void* budget_malloc(std::size_t size) {
-  if (size > k_parser_memory || g_budget->used + size > k_parser_memory) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(size + k_header));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  g_budget->used += size;
-  return block + k_header;
-}
-
-void budget_free(void* p) {
-  if (p == nullptr) return;
-  auto* block = static_cast<unsigned char*>(p) - k_header;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  g_budget->used -= size;
-  std::free(block);
-}
-
-void* budget_realloc(void* p, std::size_t size) {
-  if (p == nullptr) return budget_malloc(size);
-  auto* block = static_cast<unsigned char*>(p) - k_header;
-  std::size_t old_size = 0;
-  std::memcpy(&old_size, block, sizeof old_size);
-  if (size > k_parser_memory || g_budget->used - old_size + size > k_parser_memory) return nullptr;
-  auto* grown = static_cast<unsigned char*>(std::realloc(block, size + k_header));
-  if (grown == nullptr) return nullptr;
-  std::memcpy(grown, &size, sizeof size);
-  g_budget->used = g_budget->used - old_size + size;
-  return grown + k_header;
-}
-
-const XML_Memory_Handling_Suite k_memory_suite = {budget_malloc, budget_realloc, budget_free};
-
-// ---------------------------------------------------------------------------
-// Windows-1252, which expat does not know: the bytes 0x80 to 0x9F carry
-// typographic signs; the five it leaves undefined stand for the control
-// characters of the same codes, as browsers read them.
-
-constexpr std::array<int, 32> k_cp1252_high = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-bool same_ascii_name(const XML_Char* name, std::string_view expected) {
-  const std::size_t length = std::strlen(name);
-  if (length != expected.size()) return false;
-  for (std::size_t k = 0; k < length; ++k) {
-    char c = name[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != expected[k]) return false;
-  }
-  return true;
-}
-
-int XMLCALL unknown_encoding(void* /*data*/, const XML_Char* name, XML_Encoding* info) {
-  if (!same_ascii_name(name, "windows-1252") && !same_ascii_name(name, "cp1252") && !same_ascii_name(name, "x-cp1252"))
-    return XML_STATUS_ERROR;
-  for (int k = 0; k < 256; ++k) info->map[k] = k;
-  for (int k = 0; k < 32; ++k) info->map[0x80 + k] = k_cp1252_high[static_cast<std::size_t>(k)];
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return XML_STATUS_OK;
-}
-
-// No entity outside the route file is ever read: a reference to one makes
-// the file unreadable.
-int XMLCALL refuse_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-  return XML_STATUS_ERROR;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -255,43 +171,12 @@ void set_route_name(std::string_view text, rt::Text<80>& route_name) {
   route_name = text;
 }
 
-// Creates a parser with the memory budget of the calling thread and frees
-// it however the reading ends.
-class OwnedParser {
- public:
-  OwnedParser() {
-    g_budget = &budget_;
-    parser_ = XML_ParserCreate_MM(nullptr, &k_memory_suite, &k_ns_separator);
-    if (parser_ == nullptr) throw std::bad_alloc();
-    XML_SetUnknownEncodingHandler(parser_, unknown_encoding, nullptr);
-    XML_SetExternalEntityRefHandler(parser_, refuse_external_entity);
-    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
-  }
-  ~OwnedParser() {
-    g_budget = &budget_;
-    XML_ParserFree(parser_);
-    g_budget = nullptr;
-  }
-  OwnedParser(const OwnedParser&) = delete;
-  OwnedParser& operator=(const OwnedParser&) = delete;
-
-  XML_Parser get() const { return parser_; }
-  /// Parses the next bytes; false on an error (or a stop).
-  bool parse(const char* data, std::size_t size, bool last) {
-    g_budget = &budget_;
-    return XML_Parse(parser_, data, static_cast<int>(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-  }
-  int32_t line() const { return static_cast<int32_t>(XML_GetCurrentLineNumber(parser_)); }
-
- private:
-  MemoryBudget budget_;
-  XML_Parser parser_ = nullptr;
-};
-
 // ---------------------------------------------------------------------------
 // Events from the parser to the writer.
 
-enum class EventKind : uint8_t { choose_track, choose_route, name, point };
+// count_track: a later track holds a point; take_track: its points follow
+// the earlier tracks'.
+enum class EventKind : uint8_t { choose_track, choose_route, name, point, count_track, take_track };
 
 // A span of a batch's arena.
 struct Piece {
@@ -335,7 +220,9 @@ struct EventBatch {
 
 class GpxParser {
  public:
-  GpxParser(EventBatch*& batch, bool with_times) : batch_(batch), with_times_(with_times) {
+  GpxParser(EventBatch*& batch, bool with_times, TrackChoice tracks)
+      : batch_(batch), with_times_(with_times), all_tracks_(tracks == TrackChoice::all) {
+    parser_.accept_windows_1252();
     XML_SetUserData(parser_.get(), this);
     XML_SetElementHandler(parser_.get(), on_start, on_end);
     // Character data is asked for only inside the elements whose text is kept.
@@ -382,6 +269,7 @@ class GpxParser {
   void end();
   void text(std::string_view s);
   void choose(EventKind kind);
+  void later_track();
   void emit_name();
   void start_point(const XML_Char** atts);
   void end_point();
@@ -390,6 +278,7 @@ class GpxParser {
   OwnedParser parser_;
   EventBatch*& batch_;
   bool with_times_;  // the points' times are read too
+  bool all_tracks_;  // the later tracks' points are taken too
   std::exception_ptr failure_;
 
   std::array<Kind, k_max_depth> path_{};
@@ -400,6 +289,8 @@ class GpxParser {
   bool in_chosen_ = false;     // inside the track or route that gives them
   bool track_done_ = false;    // the chosen track has ended
   bool route_done_ = false;    // the chosen route has ended
+  bool track_met_ = false;     // the current track has shown a point
+  bool later_track_ = false;   // a later track's points are being taken
   bool container_name_seen_ = false;
   BoundedText container_name_;  // the name of the current track or route
   bool in_name_ = false;
@@ -415,9 +306,9 @@ class GpxParser {
   BoundedText time_;
   bool time_seen_ = false;
   bool in_time_ = false;
-  BoundedText power_;     // a device's power element, in the point's extensions
+  BoundedText power_;  // a device's power element, in the point's extensions
   bool power_seen_ = false;
-  int power_depth_ = 0;   // the depth of the power element being read, 0 outside it
+  int power_depth_ = 0;  // the depth of the power element being read, 0 outside it
   XML_Index point_start_ = -1;
 };
 
@@ -470,6 +361,7 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
       container_name_seen_ = false;
       container_name_.clear(true);
       in_chosen_ = false;
+      track_met_ = false;
       break;
     case Kind::name:
       if (!container_name_seen_) {
@@ -479,7 +371,11 @@ void GpxParser::start(const XML_Char* name, const XML_Char** atts) {
       }
       break;
     case Kind::trkpt:
-      if (track_done_) break;
+      if (!track_met_) {
+        track_met_ = true;
+        if (track_chosen_) later_track();
+      }
+      if (track_done_ && !later_track_) break;
       if (!track_chosen_) choose(EventKind::choose_track);
       start_point(atts);
       break;
@@ -521,7 +417,7 @@ void GpxParser::end() {
       if (in_name_) {
         in_name_ = false;
         read_text(false);
-        if (in_chosen_) emit_name();
+        if (in_chosen_ && !later_track_) emit_name();
       }
       break;
     case Kind::ele:
@@ -565,6 +461,17 @@ void GpxParser::choose(EventKind kind) {
   e.kind = kind;
   batch_->events.push_back(e);
   if (container_name_seen_ && !in_name_) emit_name();
+}
+
+// A track after the chosen one shows its first point: counted, and with
+// every track taken, its points follow.
+void GpxParser::later_track() {
+  Event e;
+  e.kind = all_tracks_ ? EventKind::take_track : EventKind::count_track;
+  batch_->events.push_back(e);
+  if (!all_tracks_) return;
+  later_track_ = true;
+  in_chosen_ = true;
 }
 
 void GpxParser::emit_name() {
@@ -669,6 +576,13 @@ void TrackWriter::apply(const EventBatch& batch) {
       case EventKind::point:
         point(batch, e);
         break;
+      case EventKind::count_track:
+        ++result_.tracks;
+        break;
+      case EventKind::take_track:
+        ++result_.tracks;
+        result_.track_starts.push_back(result_.ntrk + 1);
+        break;
     }
   }
 }
@@ -685,6 +599,7 @@ void TrackWriter::choose(Source source) {
   }
   source_ = source;
   route_name_ = "";
+  result_.tracks = source == Source::track ? 1 : 0;
 }
 
 void TrackWriter::point(const EventBatch& batch, const Event& e) {
@@ -799,19 +714,20 @@ TrackImport TrackWriter::finish() {
 // from its start by a parser that stops there; 0 if none does.
 int32_t line_of(XML_Index start) {
   struct Search {
-    XML_Parser parser;
+    const OwnedParser& parser;
     XML_Index start;
     int32_t line;
   };
   rt::rewind(k_route_unit);
   OwnedParser parser;
-  Search search{parser.get(), start, 0};
+  parser.accept_windows_1252();
+  Search search{parser, start, 0};
   XML_SetUserData(parser.get(), &search);
   XML_SetStartElementHandler(parser.get(), [](void* data, const XML_Char*, const XML_Char**) {
     auto* s = static_cast<Search*>(data);
-    if (XML_GetCurrentByteIndex(s->parser) != s->start) return;
-    s->line = static_cast<int32_t>(XML_GetCurrentLineNumber(s->parser));
-    XML_StopParser(s->parser, XML_FALSE);
+    if (XML_GetCurrentByteIndex(s->parser.get()) != s->start) return;
+    s->line = s->parser.line();
+    XML_StopParser(s->parser.get(), XML_FALSE);
   });
   std::vector<char> chunk(k_chunk_size);
   for (;;) {
@@ -850,7 +766,7 @@ struct Chunk {
 
 class Pipeline {
  public:
-  explicit Pipeline(bool with_times) : with_times_(with_times) {
+  Pipeline(bool with_times, TrackChoice tracks) : with_times_(with_times), tracks_(tracks) {
     for (auto& c : chunks_) free_chunks_.push_back(&c);
     for (auto& b : batches_) free_batches_.push_back(&b);
     // The parser's thread takes no signal: the run-time's handlers run on
@@ -885,6 +801,7 @@ class Pipeline {
   void parse_all();
 
   bool with_times_;
+  TrackChoice tracks_;
   static constexpr std::size_t k_pool = 4;
   std::array<Chunk, k_pool> chunks_;
   std::array<EventBatch, k_pool> batches_;
@@ -912,7 +829,7 @@ void Pipeline::parse_all() {
       batch = free_batches_.back();
       free_batches_.pop_back();
     }
-    GpxParser parser(batch, with_times_);
+    GpxParser parser(batch, with_times_, tracks_);
     for (;;) {
       Chunk* chunk = nullptr;
       {
@@ -992,7 +909,7 @@ int32_t Pipeline::run(TrackWriter& writer) {
   }
 }
 
-constexpr double k_lowest_ele_m = -9999.0;   // elevations a track file's field holds, m
+constexpr double k_lowest_ele_m = -9999.0;  // elevations a track file's field holds, m
 constexpr double k_highest_ele_m = 99999.0;
 
 // The text of a recorded value as a GPX file of the same point would hold
@@ -1041,13 +958,14 @@ TrackImport write_recorded_points(const std::function<void(const SampleSink&)>& 
   return writer.finish();
 }
 
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing) {
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing,
+                           TrackChoice tracks) {
   if (timing != nullptr) timing->clear();
   TrackWriter writer(route_name, gpx_name, timing);
   int32_t error_line = 0;
   {
     // The parser's thread ends with the pipeline, on every way out.
-    Pipeline pipeline(timing != nullptr);
+    Pipeline pipeline(timing != nullptr, tracks);
     error_line = pipeline.run(writer);
   }
   if (error_line != 0) writer.refuse_unreadable(error_line);

@@ -55,14 +55,24 @@ class Positions {
 
 /// What the scan phase read: the number of points written to unit 30, how
 /// many of them had no elevation of their own (given one by interpolation),
-/// whether no point of the route had any elevation, and the position of
-/// each point written.
+/// whether no point of the route had any elevation, the position of each
+/// point written, how many tracks of the file hold a point (0 for a route),
+/// and, when all of them were read, the number of each later track's first
+/// point in the track file.
 struct TrackImport {
   int32_t ntrk = 0;
   int32_t missing_ele = 0;
   bool no_elevation = false;
   Positions positions;
+  int32_t tracks = 0;
+  std::vector<int32_t> track_starts;
+
+  bool all_tracks_read() const { return static_cast<std::size_t>(tracks) == track_starts.size() + 1; }
 };
+
+/// A track that starts farther than this from where the one before it ended
+/// leaves a gap that is not ridden, km.
+inline constexpr float k_max_track_join_km = 1.0f;
 
 /// Whether the line scanner's result stands, or the file must be read again.
 enum class ScanOutcome { stands, reread };
@@ -71,12 +81,18 @@ enum class ScanOutcome { stands, reread };
 /// 30 as "(A9,3X,A9,3X,A7)" records (longitude, latitude, elevation texts)
 /// and the track's name into `route_name`, counting them in `track.ntrk`
 /// and keeping each one's position from its whole texts (before their cut to
-/// 9 characters) in `track.positions`. Returns reread, having written nothing
-/// to the screen, when it finds no point, meets a point whose texts cannot be
-/// read back, or sees a layout other than one element per line. Ends the program on a read error. With
-/// `timing`, each point written gets its entry there, in order (its time from
-/// the first "<time>" line after it and before the next point).
-ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming* timing = nullptr);
+/// 9 characters) in `track.positions`; then counts the later tracks that
+/// hold a point in `track.tracks`, or, with TrackChoice::all, copies their
+/// points too, after the first's, each one's first point numbered in
+/// `track.track_starts` (the first track's name stays the route's). Returns
+/// reread, having written nothing to the screen, when it finds no point,
+/// meets a point whose texts cannot be read back, or sees a layout other
+/// than one element per line in a track it copies. Ends the program on a
+/// read error. With `timing`, each point written gets its entry there, in
+/// order (its time from the first "<time>" line after it and before the
+/// next point).
+ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming* timing = nullptr,
+                       TrackChoice tracks = TrackChoice::first);
 
 /// XML reader: reads unit 10 from where it stands as a GPX document and
 /// writes the points of its first track that has one (else of its first
@@ -87,14 +103,17 @@ ScanOutcome scan_lines(rt::Text<80>& route_name, TrackImport& track, PointTiming
 /// program (status 1) on a file that is not readable XML, a point that cannot
 /// be read back, or a read error; `gpx_name` names the file in the message.
 /// With `timing`, each point written gets its entry there, in the order of
-/// the track file.
-TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr);
+/// the track file. Counts the tracks and, with TrackChoice::all, takes the
+/// points of every track as scan_lines does.
+TrackImport read_track_xml(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr,
+                           TrackChoice tracks = TrackChoice::first);
 
 /// Scan phase: the line scanner, then, when its result cannot stand, the XML
 /// reader on the same file with the track file rewound. With `timing`, each
 /// point's position and time, as the reader that stands gives them; the track
 /// file is the same with or without.
-TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr);
+TrackImport scan_track(rt::Text<80>& route_name, std::string_view gpx_name, PointTiming* timing = nullptr,
+                       TrackChoice tracks = TrackChoice::first);
 
 /// Writes recorded points (a FIT or TCX file's), handed by `produce` to the
 /// sink it is given, to unit 30 as the XML reader writes a GPX track of the
@@ -109,19 +128,23 @@ TrackImport write_recorded_points(const std::function<void(const SampleSink&)>& 
 /// the program (status 1, no point kept) on a file of no known format, a FIT
 /// file damaged before its first record, an unreadable TCX document, or a
 /// recording without any position.
-TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing = nullptr);
+TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing = nullptr,
+                           TrackChoice tracks = TrackChoice::first);
 
 /// What the profile phase does besides the profile file.
 struct ProfileRequest {
-  bool announce = true;                       // the import report on the screen
-  std::vector<float>* point_ele_m = nullptr;  // each track point's elevation as read back, m
+  bool announce = true;                        // the import report on the screen
+  std::vector<float>* point_ele_m = nullptr;   // each track point's elevation as read back, m
   const std::vector<uint8_t>* skip = nullptr;  // per track point: 1 to leave it out of the profile
 };
 
-/// Profile phase: announces the points, reads unit 30 back and writes one
+/// Profile phase: announces the points (and, when the file holds tracks
+/// that were not read, how many it holds), reads unit 30 back and writes one
 /// "(F12.1,4F8.2)" record per kept point to unit 20, then rewinds it. Each
 /// point's position is the one `track` holds for it; its elevation is the
-/// track file's. Ends the program when there is no point, or no elevation;
+/// track file's. A later track's first point farther than
+/// k_max_track_join_km from the point before it is told on the screen and
+/// takes that point's distance: the gap adds none. Ends the program when there is no point, or no elevation;
 /// `gpx_name` names the route file then. With `point_ele_m`, every track
 /// point's elevation as the track file gives it back (a point dropped for
 /// standing on the previous one included).

@@ -138,7 +138,7 @@ void hold_the_folder() {
 // scan and profile phases.
 // `by_content`: the file may be a FIT or TCX recording as well as a GPX.
 int32_t import_opened_route(const rt::Text<50>& base_name, int32_t length, std::string_view gpx_file,
-                            rt::Text<80>& route_name, rt::Text<50>& detail_name, bool by_content) {
+                            rt::Text<80>& route_name, rt::Text<50>& detail_name, bool by_content, TrackChoice tracks) {
   hold_the_folder();
   rt::Text<50> trk_name = derived_name(base_name, length, ".trk");
   open_replacing(k_track_unit, trk_name);
@@ -157,7 +157,8 @@ int32_t import_opened_route(const rt::Text<50>& base_name, int32_t length, std::
   rt::rewind(k_detail_unit);
   rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
 
-  const TrackImport track = by_content ? scan_recording(route_name, gpx_file) : scan_track(route_name, gpx_file);
+  const TrackImport track = by_content ? scan_recording(route_name, gpx_file, nullptr, tracks)
+                                       : scan_track(route_name, gpx_file, nullptr, tracks);
   build_profile(track, gpx_file);
   return track.ntrk;
 }
@@ -183,13 +184,13 @@ void open_replacing(int32_t unit, rt::Text<50>& name) {
   rt::open(unit, name, rt::OpenStatus::new_file);
 }
 
-int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name) {
+int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name, TrackChoice tracks) {
   route_name = "";
   rt::Text<50> base_name;
   ask_route();
   const rt::Text<50> gpx_name = open_route_file(base_name);
   return import_opened_route(base_name, trimmed_length(base_name), gpx_name.sub(1, trimmed_length(gpx_name)),
-                             route_name, detail_name, false);
+                             route_name, detail_name, false, tracks);
 }
 
 std::string_view route_base_name(std::string_view path) {
@@ -204,7 +205,8 @@ std::string_view route_base_name(std::string_view path) {
   return name;
 }
 
-int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name) {
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name,
+                          TrackChoice tracks) {
   route_name = "";
   const std::string_view base = route_base_name(path);
   const int32_t length = trimmed_length(base);
@@ -218,7 +220,7 @@ int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::T
     rt::write_list(6, {why.before, path, why.after});
     rt::stop(1);
   }
-  return import_opened_route(rt::Text<50>(base), length, path, route_name, detail_name, true);
+  return import_opened_route(rt::Text<50>(base), length, path, route_name, detail_name, true, tracks);
 }
 
 RecordedPoints import_recorded_ride(std::string_view path, const PointFilter& drop) {

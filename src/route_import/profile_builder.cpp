@@ -1,6 +1,8 @@
 // The profile phase: the import report, then the track file read back as
 // numbers and turned into the profile file of cumulative distances,
 // elevations, step lengths and slopes.
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,22 @@ void take_position(const Positions& positions, std::size_t k, float& lat, float&
   lon = positions[k].lon;
 }
 
+// The tracks of the file that were not read, told after the import report.
+void tell_unread_tracks(const TrackImport& track) {
+  if (track.tracks <= 1 || track.all_tracks_read()) return;
+  rt::write_list(
+      6, {"Attention: le fichier contient " + std::to_string(track.tracks) + " traces, seule la premiere est lue (" +
+          std::string(k_all_tracks_option) + " pour les enchainer)"});
+}
+
+// The gap between the end of track `from` and the start of the next one.
+void tell_gap(int32_t from, float gap_km) {
+  std::array<char, 32> km{};
+  std::snprintf(km.data(), km.size(), "%.1f", static_cast<double>(gap_km));
+  rt::write_list(6, {"Attention: " + std::string(km.data()) + " km entre la fin de la trace " + std::to_string(from) +
+                     " et le debut de la trace " + std::to_string(from + 1) + ", non parcourus"});
+}
+
 }  // namespace
 
 void build_profile(const TrackImport& track, std::string_view gpx_name, const ProfileRequest& request) {
@@ -32,6 +50,7 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
   float cum_km = 0.0f;
   if (request.announce)
     rt::write_list(6, {"Le fichier a ete lu avec succes.", " Le parcours est defini par: ", ntrk, " points"});
+  if (request.announce) tell_unread_tracks(track);
   if (ntrk == 0) {
     rt::write_list(6, {"Attention: aucun point de trace dans le fichier ", gpx_name});
     abandon_import();
@@ -69,6 +88,7 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
   float prev_cos = models::latitude_cos(prev_lat);
   rt::write_formatted(k_profile_unit, profile_format, {cum_km, prev_ele});
 
+  std::size_t next_start = 0;  // the next later track, in track.track_starts
   for (int32_t k = first + 1; k <= ntrk; ++k) {
     float cur_lon = 0.0f;
     float cur_lat = 0.0f;
@@ -78,7 +98,22 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
     if (skipped(k)) continue;
     take_position(track.positions, static_cast<std::size_t>(k - 1), cur_lat, cur_lon);
     const float cur_cos = models::latitude_cos(cur_lat);
-    const float seg_km = models::great_circle_km(prev_lat, prev_lon, cur_lat, cur_lon, prev_cos, cur_cos);
+    float seg_km = models::great_circle_km(prev_lat, prev_lon, cur_lat, cur_lon, prev_cos, cur_cos);
+    const bool track_start = next_start < track.track_starts.size() && track.track_starts[next_start] <= k;
+    if (track_start) ++next_start;
+    if (track_start && seg_km > k_max_track_join_km) {
+      // The gap is not ridden: the track starts where the last one ended,
+      // by distance, its own elevation there.
+      tell_gap(static_cast<int32_t>(next_start), seg_km);
+      rt::write_formatted(
+          k_profile_unit, profile_format,
+          {static_cast<float>(static_cast<long double>(cum_km) * k_m_per_km), cur_ele, prev_ele, 0.0f, 0.0f});
+      prev_lon = cur_lon;
+      prev_lat = cur_lat;
+      prev_ele = cur_ele;
+      prev_cos = cur_cos;
+      continue;
+    }
     // A point at the very position of the previous kept one adds no step.
     if (seg_km == 0.0f) continue;
     cum_km = static_cast<float>(static_cast<long double>(cum_km) + seg_km);

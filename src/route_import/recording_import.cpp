@@ -84,7 +84,11 @@ TrackImport import_fit(std::string_view file_name, PointTiming* timing) {
   return track;
 }
 
-RecordingRead read_tcx_unit(std::string_view file_name) {
+// A TCX document read a chunk at a time, the points of each chunk handed to
+// `sink` before the next is read, so that memory stays flat whatever its size
+// (the parser's own under its ceiling). No point of an unreadable document
+// is kept.
+void read_tcx_unit(std::string_view file_name, const SampleSink& sink) {
   TcxReader reader;
   std::vector<char> chunk(k_chunk_size);
   for (;;) {
@@ -92,23 +96,27 @@ RecordingRead read_tcx_unit(std::string_view file_name) {
     const rt::IoStatus status = rt::read_bytes(k_route_unit, chunk, count, rt::on_end_err);
     if (status == rt::IoStatus::error) read_error();
     const bool last = status == rt::IoStatus::end;
-    if (!reader.feed(std::span<const char>(chunk.data(), count), last))
+    if (!reader.feed(std::span<const char>(chunk.data(), count), last)) {
+      rt::rewind(k_track_unit);
       refuse(file_name, " n'est pas un fichier TCX lisible (ligne " + std::to_string(reader.line()) + ")");
-    if (last) break;
+    }
+    const RecordingRead read = reader.take();
+    if (!read.samples.empty()) sink(read.samples);
+    if (last) return;
   }
-  return reader.take();
 }
 
 }  // namespace
 
-TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing) {
+TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name, PointTiming* timing,
+                           TrackChoice tracks) {
   std::vector<char> head(k_head_size);
   std::size_t count = 0;
   if (rt::read_bytes(k_route_unit, head, count, rt::on_end_err) == rt::IoStatus::error) read_error();
   rt::rewind(k_route_unit);
   switch (sniff_format(std::span<const char>(head.data(), count))) {
     case RecordingFormat::gpx:
-      return scan_track(route_name, file_name, timing);
+      return scan_track(route_name, file_name, timing, tracks);
     case RecordingFormat::unknown:
       refuse(file_name, " n'est ni un fichier FIT, ni un fichier TCX, ni un fichier GPX");
     case RecordingFormat::fit:
@@ -118,9 +126,10 @@ TrackImport scan_recording(rt::Text<80>& route_name, std::string_view file_name,
       break;
   }
   route_name = "";
-  const RecordingRead read = read_tcx_unit(file_name);
-  if (read.samples.empty()) refuse(file_name, k_no_position);
-  return write_recorded_points([&](const SampleSink& sink) { sink(read.samples); }, file_name, timing);
+  TrackImport track =
+      write_recorded_points([&](const SampleSink& sink) { read_tcx_unit(file_name, sink); }, file_name, timing);
+  if (track.ntrk == 0) refuse(file_name, k_no_position);
+  return track;
 }
 
 }  // namespace route_import

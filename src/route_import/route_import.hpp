@@ -14,6 +14,13 @@
 
 namespace route_import {
 
+/// Which tracks of a GPX file make the route: its first track that holds a
+/// point, or all that hold one, in file order.
+enum class TrackChoice { first, all };
+
+/// The option that asks for every track.
+inline constexpr std::string_view k_all_tracks_option = "--toutes-les-traces";
+
 /// Position of the last character that is neither a blank nor a control
 /// character (codes 0 to 32 and 127), or 0: bytes from 128 to 255 count.
 int32_t trimmed_length(std::string_view s);
@@ -44,8 +51,9 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 /// route without track points, or another run that holds the folder (its
 /// lock on "scratch", kept until the program ends); that last end comes
 /// before any file is created, cut or written. Returns the number of track
-/// points, an upper bound of the number of profile records.
-int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name);
+/// points, an upper bound of the number of profile records. With
+/// TrackChoice::all, every track of the file in order (see scan_lines).
+int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name, TrackChoice tracks = TrackChoice::first);
 
 /// Where and when each point of a track was recorded, one entry per point of
 /// the track file: its latitude and longitude in degrees as the file writes
@@ -61,8 +69,7 @@ struct PointTiming {
     time_s.clear();
     power_w.clear();
   }
-  void push_back(double lat_deg, double lon_deg, double t_s,
-                 double p_w = std::numeric_limits<double>::quiet_NaN()) {
+  void push_back(double lat_deg, double lon_deg, double t_s, double p_w = std::numeric_limits<double>::quiet_NaN()) {
     lat.push_back(lat_deg);
     lon.push_back(lon_deg);
     time_s.push_back(t_s);
@@ -72,9 +79,9 @@ struct PointTiming {
 
 /// A recorded ride's points, as far as its timing goes.
 struct RecordedPoints {
-  rt::Text<80> name;         // the track's name, blank when it has none
-  PointTiming timing;        // one entry per track point
-  std::vector<float> ele_m;  // each point's elevation as the profile reads it, m
+  rt::Text<80> name;             // the track's name, blank when it has none
+  PointTiming timing;            // one entry per track point
+  std::vector<float> ele_m;      // each point's elevation as the profile reads it, m
   std::vector<uint8_t> dropped;  // per point: 1 when the filter left it out of the profile
 };
 
@@ -106,6 +113,7 @@ std::string_view route_base_name(std::string_view path);
 /// or a file that cannot be opened for reading, is refused with the
 /// dialogue's message (missing) or one that names a folder, and status 1. When unit 20 is already
 /// connected (an earlier route of the same run), it is reused with its lock.
-int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name);
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name,
+                          TrackChoice tracks = TrackChoice::first);
 
 }  // namespace route_import

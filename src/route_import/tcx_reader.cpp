@@ -5,11 +5,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "route_import/gpx_time.hpp"
@@ -48,14 +48,12 @@ double number_of(std::string_view text) {
   return v;
 }
 
-int XMLCALL refuse_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-  return XML_STATUS_ERROR;
-}
-
 }  // namespace
 
 struct TcxReader::State {
-  XML_Parser parser = nullptr;
+  explicit State(std::size_t memory_ceiling) : parser(ElementNames::as_written, memory_ceiling) {}
+
+  OwnedParser parser;
   RecordingRead read;
   int depth = 0;
   int point_depth = 0;  // depth of the Trackpoint being read, 0 outside one
@@ -141,38 +139,81 @@ struct TcxReader::State {
   }
 };
 
-TcxReader::TcxReader() : state_(std::make_unique<State>()) {
-  state_->parser = XML_ParserCreate(nullptr);
-  if (state_->parser == nullptr) throw std::bad_alloc();
-  XML_SetUserData(state_->parser, state_.get());
+TcxReader::TcxReader(std::size_t memory_ceiling) : state_(std::make_unique<State>(memory_ceiling)) {
+  const XML_Parser parser = state_->parser.get();
+  XML_SetUserData(parser, state_.get());
   XML_SetElementHandler(
-      state_->parser, [](void* s, const XML_Char* name, const XML_Char**) { static_cast<State*>(s)->start(name); },
+      parser, [](void* s, const XML_Char* name, const XML_Char**) { static_cast<State*>(s)->start(name); },
       [](void* s, const XML_Char*) { static_cast<State*>(s)->end(); });
-  XML_SetCharacterDataHandler(state_->parser, [](void* s, const XML_Char* text, int len) {
+  XML_SetCharacterDataHandler(parser, [](void* s, const XML_Char* text, int len) {
     static_cast<State*>(s)->characters(std::string_view(text, static_cast<std::size_t>(len)));
   });
-  XML_SetExternalEntityRefHandler(state_->parser, refuse_external_entity);
-  XML_SetParamEntityParsing(state_->parser, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
-TcxReader::~TcxReader() { XML_ParserFree(state_->parser); }
+TcxReader::~TcxReader() = default;
 
 bool TcxReader::feed(std::span<const char> chunk, bool last) {
-  return XML_Parse(state_->parser, chunk.data(), static_cast<int>(chunk.size()), last ? XML_TRUE : XML_FALSE) ==
-         XML_STATUS_OK;
+  return state_->parser.parse(chunk.data(), chunk.size(), last);
 }
 
-int32_t TcxReader::line() const { return static_cast<int32_t>(XML_GetCurrentLineNumber(state_->parser)); }
+int32_t TcxReader::line() const { return state_->parser.line(); }
 
-RecordingRead TcxReader::take() { return std::move(state_->read); }
+RecordingRead TcxReader::take() {
+  RecordingRead taken;
+  taken.samples.swap(state_->read.samples);
+  taken.points_read = state_->read.points_read;
+  return taken;
+}
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the markup "<!...>" or "<?...?>" that opens at `at` ends (just after
+// it), or npos when the text ends first. A doctype's internal subset, between
+// brackets, may hold declarations, comments and quoted texts with '>' in them.
+std::size_t markup_end(std::string_view text, std::size_t at) {
+  if (text.compare(at, 4, "<!--") == 0) {
+    const std::size_t close = text.find("-->", at + 4);
+    return close == std::string_view::npos ? close : close + 3;
+  }
+  if (text.compare(at, 2, "<?") == 0) {
+    const std::size_t close = text.find("?>", at + 2);
+    return close == std::string_view::npos ? close : close + 2;
+  }
+  int subset = 0;  // brackets open
+  char quote = 0;  // the quote of the literal being read, if any
+  for (std::size_t k = at + 2; k < text.size(); ++k) {
+    const char c = text[k];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (subset > 0 && (text.compare(k, 4, "<!--") == 0 || text.compare(k, 2, "<?") == 0)) {
+      const std::size_t end = markup_end(text, k);
+      if (end == std::string_view::npos) return end;
+      k = end - 1;
+    } else if (c == '[') {
+      ++subset;
+    } else if (c == ']') {
+      subset = std::max(subset - 1, 0);
+    } else if (c == '>' && subset == 0) {
+      return k + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
 
 RecordingFormat sniff_format(std::span<const char> head) {
   const std::string_view text(head.data(), head.size());
   if (text.size() >= 12 && text.substr(8, 4) == ".FIT") return RecordingFormat::fit;
-  // UTF-16 text (with its byte-order mark, or an element's '<' beside a
-  // zero byte): the format is told from one byte of each two.
-  const bool little = text.starts_with("\xFF\xFE") || text.starts_with(std::string_view("<\0", 2));
-  const bool big = text.starts_with("\xFE\xFF") || text.starts_with(std::string_view("\0<", 2));
+  // UTF-16 text (with its byte-order mark, or a first character, '<' or a
+  // blank, beside a zero byte): the format is told from one byte of each two.
+  const auto first_of_utf16 = [](char c) { return c == '<' || is_blank(c); };
+  const bool little = text.starts_with("\xFF\xFE") || (text.size() >= 2 && first_of_utf16(text[0]) && text[1] == '\0');
+  const bool big = text.starts_with("\xFE\xFF") || (text.size() >= 2 && text[0] == '\0' && first_of_utf16(text[1]));
   if (little || big) {
     std::string narrow;
     for (std::size_t k = big ? 1 : 0; k < text.size(); k += 2) narrow.push_back(text[k]);
@@ -182,20 +223,16 @@ RecordingFormat sniff_format(std::span<const char> head) {
   std::size_t at = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   // The first element, after the declaration, comments and doctype.
   for (;;) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    while (at < text.size() && is_blank(text[at])) ++at;
     if (at == text.size()) return RecordingFormat::gpx;
     if (text[at] != '<') return RecordingFormat::unknown;
     if (at + 1 < text.size() && (text[at + 1] == '?' || text[at + 1] == '!')) {
-      const std::string_view end = text.compare(at, 4, "<!--") == 0 ? "-->" : ">";
-      const std::size_t close = text.find(end, at);
-      if (close == std::string_view::npos) return RecordingFormat::gpx;
-      at = close + end.size();
+      at = markup_end(text, at);
+      if (at == std::string_view::npos) return RecordingFormat::gpx;
       continue;
     }
     std::size_t end = at + 1;
-    while (end < text.size() && text[end] != ' ' && text[end] != '>' && text[end] != '/' && text[end] != '\t' &&
-           text[end] != '\r' && text[end] != '\n')
-      ++end;
+    while (end < text.size() && text[end] != '>' && text[end] != '/' && !is_blank(text[end])) ++end;
     std::string_view name = text.substr(at + 1, end - at - 1);
     const std::size_t colon = name.rfind(':');
     if (colon != std::string_view::npos) name.remove_prefix(colon + 1);

@@ -9,12 +9,15 @@
 #include <span>
 
 #include "route_import/recording_readers.hpp"
+#include "route_import/xml_parser.hpp"
 
 namespace route_import {
 
 class TcxReader {
  public:
-  TcxReader();
+  /// A reader whose parser holds at most `memory_ceiling` bytes: a document
+  /// that needs more is not readable.
+  explicit TcxReader(std::size_t memory_ceiling = k_parser_memory);
   ~TcxReader();
   TcxReader(const TcxReader&) = delete;
   TcxReader& operator=(const TcxReader&) = delete;
@@ -23,7 +26,9 @@ class TcxReader {
   /// the document is not well-formed XML, at line().
   bool feed(std::span<const char> chunk, bool last);
   int32_t line() const;
-  /// The points read, once the document is parsed.
+  /// The points read since the last take, and the number of points met
+  /// since the start; a caller that takes after each chunk holds no more
+  /// than a chunk's points at a time.
   RecordingRead take();
 
  private:

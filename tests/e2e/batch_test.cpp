@@ -443,3 +443,50 @@ TEST(RoutesAsArguments, RunWithTheStandardStreamsClosed) {
 }
 
 }  // namespace
+
+namespace tracks_e2e {
+
+// Two flat tracks of 10 steps of 0.001 degree northward (1.11 km each), the
+// second starting 0.05 degree (5.6 km) north of the first's end.
+std::string two_tracks() {
+  std::string g = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n";
+  for (const int from : {0, 60}) {
+    g += "<trk>\n<name>Etape</name>\n<trkseg>\n";
+    for (int k = 0; k <= 10; ++k)
+      g += "<trkpt lat=\"45." + std::to_string(1000 + from + k).substr(1) +
+           "\" lon=\"5.0\">\n<ele>100</ele>\n</trkpt>\n";
+    g += "</trkseg>\n</trk>\n";
+  }
+  return g + "</gpx>\n";
+}
+
+// The line of `out` that holds `what`, or empty.
+std::string line_with(const std::string& out, const std::string& what) {
+  for (const std::string& line : lines_of(out))
+    if (line.find(what) != std::string::npos) return line;
+  return "";
+}
+
+TEST(RoutesAsArguments, LaterTracksAreToldOrChainedOnTheScreen) {
+  TempDir dir;
+  dir.write("tour.gpx", two_tracks());
+  const RunResult first = run(dir, {"-p", "150", "tour.gpx"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> shown = lines_of(first.out);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], " Le fichier a ete lu avec succes. Le parcours est defini par:  11 points");
+  EXPECT_EQ(shown[1],
+            " Attention: le fichier contient 2 traces, seule la premiere est lue (--toutes-les-traces pour les "
+            "enchainer)");
+  EXPECT_EQ(line_with(first.out, "Kilometrage"), "     Kilometrage du parcours:        1.1");
+
+  const RunResult all = run(dir, {"-p", "150", "--toutes-les-traces", "tour.gpx"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  const std::vector<std::string> chained = lines_of(all.out);
+  ASSERT_GE(chained.size(), 2u);
+  EXPECT_EQ(chained[0], " Le fichier a ete lu avec succes. Le parcours est defini par:  22 points");
+  EXPECT_EQ(chained[1], " Attention: 5.6 km entre la fin de la trace 1 et le debut de la trace 2, non parcourus");
+  EXPECT_EQ(line_with(all.out, "Kilometrage"), "     Kilometrage du parcours:        2.2");
+}
+
+}  // namespace tracks_e2e

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,8 +11,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
@@ -82,9 +81,11 @@ class ImportTest : public test_support::InTempDirectory {
   }
 
   /// Calls import_route_file on `path` (a route named on the command line).
-  ImportResult import_file(const std::string& path) {
+  ImportResult import_file(const std::string& path,
+                           route_import::TrackChoice tracks = route_import::TrackChoice::first) {
     ImportResult r;
-    r.status = with_screen(r.screen, [&] { route_import::import_route_file(path, r.route_name, r.detail_name); });
+    r.status =
+        with_screen(r.screen, [&] { route_import::import_route_file(path, r.route_name, r.detail_name, tracks); });
     return r;
   }
 

@@ -78,7 +78,12 @@ TEST_F(ImportTest, ScanCopiesThePointsOfTheFirstTrackAsText) {
     const ImportResult r = run_import("r\n");
     EXPECT_EQ(r.status, k_returned) << r.diagnostic;
     const auto ntrk = static_cast<int>(std::count(c.track.begin(), c.track.end(), '\n'));
-    EXPECT_EQ(r.screen, k_question + import_report(ntrk));
+    // The first case's second track is not read, and said so.
+    const std::string unread = &c == &cases.front()
+                                   ? " Attention: le fichier contient 2 traces, seule la premiere est lue "
+                                     "(--toutes-les-traces pour les enchainer)\n"
+                                   : "";
+    EXPECT_EQ(r.screen, k_question + import_report(ntrk) + unread);
     EXPECT_EQ(r.route_name, c.route_name);
     EXPECT_EQ(read("r.trk"), c.track);
     EXPECT_EQ(read("scratch"), c.profile);

@@ -92,7 +92,7 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
 Reference read_reference(const std::string& path, const Coefficients& c) {
   Reference ref{path, {}, {}, {}, {}, {}};
   rt::write_list(k_screen, {"Sortie de reference: " + path});
-  ref.points = route_import::import_recorded_ride(path, reference_spikes);
+  ref.points = route_import::import_recorded_ride(path);
   load_profile(ref.profile);
   rt::close(k_profile_unit);
   models::smooth_profile(ref.profile);
@@ -245,10 +245,6 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
                                 " --vmax " + option_value(*rider.v_max_kmh)});
   rt::write_list(k_screen, {});
   return rider;
-}
-
-std::vector<uint8_t> reference_spikes(const route_import::PointTiming& points) {
-  return rider::find_spikes(points.lat, points.lon, points.time_s);
 }
 
 float descent_speed_ms(float v_max_kmh) {

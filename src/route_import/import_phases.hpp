@@ -121,7 +121,8 @@ struct ProfileRequest {
 /// Profile phase: announces the points, reads unit 30 back and writes one
 /// "(F12.1,4F8.2)" record per kept point to unit 20, then rewinds it. Each
 /// point's position is the one `track` holds for it; its elevation is the
-/// track file's. Ends the program when there is no point, or no elevation;
+/// track file's; the points `skip` marks, told on the screen, add no step.
+/// Ends the program when there is no point, or no elevation;
 /// `gpx_name` names the route file then. With `point_ele_m`, every track
 /// point's elevation as the track file gives it back (a point dropped for
 /// standing on the previous one included).

@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const int screen_fd = ::open("/dev/null", O_WRONLY);
   rt::attach_stream(6, screen_fd, "ecran", true);
   try {
-    const route_import::RecordedPoints points =
-        route_import::import_recorded_ride(ride.string(), ride::reference_spikes);
+    const route_import::RecordedPoints points = route_import::import_recorded_ride(ride.string());
     models::Profile profile;
     ride::load_profile(profile);
     models::smooth_profile(profile);

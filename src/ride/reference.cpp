@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,7 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
 Reference read_reference(const std::string& path, const Coefficients& c) {
   Reference ref{path, {}, {}, {}, {}, {}};
   rt::write_list(k_screen, {"Sortie de reference: " + path});
-  ref.points = route_import::import_recorded_ride(path, reference_spikes);
+  ref.points = route_import::import_recorded_ride(path);
   load_profile(ref.profile);
   rt::close(k_profile_unit);
   models::smooth_profile(ref.profile);
@@ -152,8 +153,19 @@ std::string descent_note(const rider::DescentSpeed& d, float common_kmh) {
   return {};
 }
 
-// A learnt power the speeds on the flat cannot back: told, not refused.
-void warn_if_untrusted(float power_w, std::span<const Reference> refs) {
+// Why a learnt power is no rider's, or nothing: too weak for anyone, or
+// too far from the power the speeds of the references' flat cells need
+// (checked when they have enough flat). Such a power would make an estimate
+// that looks sound: the references are refused instead, and the user can
+// give the power.
+std::optional<std::string> distrust(float power_w, std::span<const Reference> refs) {
+  const std::string learnt = "Attention: puissance apprise de " + printf_text("%.1f", power_w) + " watts";
+  const std::string remedy = (refs.size() == 1 ? ": la sortie de reference ne peut pas servir"
+                                               : ": les sorties de reference ne peuvent pas servir") +
+                             std::string(" (donner la puissance avec --puissance)");
+  if (power_w < k_min_trusted_w)
+    return learnt + ", trop faible pour un cycliste (moins de " + printf_text("%.0f", k_min_trusted_w) + " watts)" +
+           remedy;
   double flat_s = 0.0, flat_j = 0.0;
   double riding_s = 0.0;
   for (const Reference& ref : refs) {
@@ -162,16 +174,11 @@ void warn_if_untrusted(float power_w, std::span<const Reference> refs) {
     flat_j += ref.facts.flat_power_w * s;
     riding_s += ref.timing.moving_s;
   }
-  if (power_w < k_min_trusted_w) {
-    rt::write_list(k_screen, {"Attention: puissance apprise trop faible pour un cycliste (moins de 40 watts): "
-                              "l'estimation n'est pas fiable"});
-    return;
-  }
-  if (riding_s <= 0.0 || flat_s < k_min_flat_share * riding_s) return;
+  if (riding_s <= 0.0 || flat_s < k_min_flat_share * riding_s) return std::nullopt;
   const double flat_w = flat_j / flat_s;
-  if (power_w > k_flat_power_band * flat_w || power_w * k_flat_power_band < flat_w)
-    rt::write_list(k_screen, {"Attention: sur le plat, la sortie demande " + printf_text("%.0f", flat_w) +
-                              " watts: la puissance apprise n'est pas fiable (vent, groupe, arrets ?)"});
+  if (power_w <= k_flat_power_band * flat_w && power_w * k_flat_power_band >= flat_w) return std::nullopt;
+  return learnt + ", mais sur le plat la sortie demande " + printf_text("%.0f", flat_w) + " watts (ecart de plus de " +
+         printf_text("%.0f", k_flat_power_band) + " fois: vent, groupe, arrets ?)" + remedy;
 }
 
 }  // namespace
@@ -225,14 +232,16 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
   const bool power_learnt = !rider.power_w;
   if (power_learnt) {
     const rider::PowerFit fit = rider::fit_power(recordings, moving_s, c, descents);
+    std::string all;
+    for (const std::string& path : references) all += (all.empty() ? "" : ", ") + path;
     if (!fit.power_w) {
-      std::string all;
-      for (const std::string& path : references) all += (all.empty() ? "" : ", ") + path;
       told_on_refusal(all, [&refs] {
         refuse(std::string("Attention: aucune puissance de 1 a 10000 watts ne reproduit le temps en mouvement ") +
                (refs.size() == 1 ? "de la sortie de reference" : "des sorties de reference"));
       });
     }
+    if (const std::optional<std::string> why = distrust(*fit.power_w, refs))
+      told_on_refusal(all, [&why] { refuse(*why); });
     rider.power_w = fit.power_w;
   }
   rt::write_list(k_screen, {"Cycliste appris des sorties de reference:"});
@@ -240,15 +249,10 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
   rt::write_formatted(k_screen, v_max_kmh ? speed_typed : speed_line, {*rider.v_max_kmh}, rt::Overflow::widen);
   static const rt::Format text_line("(A)");
   if (!note.empty()) rt::write_formatted(k_screen, text_line, {note});
-  if (power_learnt) warn_if_untrusted(*rider.power_w, refs);
   rt::write_list(k_screen, {"Les memes valeurs sans sortie de reference: --puissance " + option_value(*rider.power_w) +
                                 " --vmax " + option_value(*rider.v_max_kmh)});
   rt::write_list(k_screen, {});
   return rider;
-}
-
-std::vector<uint8_t> reference_spikes(const route_import::PointTiming& points) {
-  return rider::find_spikes(points.lat, points.lon, points.time_s);
 }
 
 float descent_speed_ms(float v_max_kmh) {

@@ -193,9 +193,6 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
                       std::optional<float> v_max_kmh, float common_kmh,
                       const std::function<void(const std::string& reference)>& on_refusal = {});
 
-/// The points of a recording that a reference leaves out: its GPS spikes.
-std::vector<uint8_t> reference_spikes(const route_import::PointTiming& points);
-
 /// A descent speed in km/h in m/s, as the ride loop takes it.
 float descent_speed_ms(float v_max_kmh);
 

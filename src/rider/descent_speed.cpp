@@ -21,11 +21,10 @@ double interpolate(const std::vector<double>& xs, const std::vector<double>& ys,
   return ys[lo] + (ys[hi] - ys[lo]) * (x - xs[lo]) / (xs[hi] - xs[lo]);
 }
 
-// A descent cell: its recorded time, its length in the profile's distance,
-// and the speed that coasting holds on its slope.
+// A descent cell (k_cell_m of the recording's own distance): its recorded
+// time, and the speed that coasting holds on its slope.
 struct Cell {
   double dt_s;
-  double length_m;
   double coast_ms;
 };
 
@@ -39,9 +38,8 @@ void descent_cells(const Recording& r, const Timing& t, const models::Coefficien
     clock.push_back(t.clock_s[k]);
     ele.push_back(r.ele_m[k]);
   }
-  if (along.size() < 2 || r.profile == nullptr || r.profile->npts() < 1) return;
+  if (along.size() < 2) return;
   const double end_m = along.back();
-  const double scale = static_cast<double>(r.profile->dist(r.profile->npts())) / end_m;
   double start_s = interpolate(along, clock, 0.0);
   for (double edge = k_cell_m; edge < end_m; edge += k_cell_m) {
     const double end_s = interpolate(along, clock, edge);
@@ -51,7 +49,7 @@ void descent_cells(const Recording& r, const Timing& t, const models::Coefficien
     const double slope = (interpolate(along, ele, hi) - interpolate(along, ele, lo)) / (hi - lo);
     if (slope <= k_descent_slope) {
       const double pull = -slope - c.crr;  // the net push of gravity over rolling, per unit weight
-      cells.push_back({end_s - start_s, k_cell_m * scale, std::sqrt(std::max(pull, 0.0) * c.weight_n / c.k_air)});
+      cells.push_back({end_s - start_s, std::sqrt(std::max(pull, 0.0) * c.weight_n / c.k_air)});
     }
     start_s = end_s;
   }

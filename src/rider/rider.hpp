@@ -44,7 +44,8 @@ constexpr double k_untimed_jump_m = 1000.0;   // a step between untimed points l
 /// half the jump); a first fix or two from which the track jumps away for
 /// good; a last point reached by a jump. A jump from which the track goes
 /// on is kept: the distance was ridden (a gap; a road that doubles back up
-/// hairpins comes near its past only after more points).
+/// hairpins comes near its past only after more points). A track without
+/// two different times (a planned route) has no spike.
 std::vector<uint8_t> find_spikes(std::span<const double> lat_deg, std::span<const double> lon_deg,
                                  std::span<const double> time_s);
 

@@ -16,6 +16,11 @@ std::vector<uint8_t> find_spikes(std::span<const double> lat, std::span<const do
   const std::size_t n = lat.size();
   std::vector<uint8_t> dropped(n, 0);
   const auto timed = [&](std::size_t k) { return k < time.size() && std::isfinite(time[k]); };
+  // Without two times that differ nothing tells a jump from a long step of
+  // a planned route: every point stays.
+  const auto first_timed = std::find_if(time.begin(), time.end(), [](double t) { return std::isfinite(t); });
+  if (std::none_of(first_timed, time.end(), [&](double t) { return std::isfinite(t) && t != *first_timed; }))
+    return dropped;
   const auto distance = [&](std::size_t from, std::size_t to) {
     return great_circle_m(lat[from], lon[from], lat[to], lon[to]);
   };

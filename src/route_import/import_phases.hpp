@@ -142,9 +142,10 @@ struct ProfileRequest {
 /// that were not read, how many it holds), reads unit 30 back and writes one
 /// "(F12.1,4F8.2)" record per kept point to unit 20, then rewinds it. Each
 /// point's position is the one `track` holds for it; its elevation is the
-/// track file's. A later track's first point farther than
-/// k_max_track_join_km from the point before it is told on the screen and
-/// takes that point's distance: the gap adds none. Ends the program when there is no point, or no elevation;
+/// track file's; the points `skip` marks, told on the screen, add no step.
+/// A later track's first point farther than k_max_track_join_km from the
+/// point before it is told on the screen and takes that point's distance:
+/// the gap adds none. Ends the program when there is no point, or no elevation;
 /// `gpx_name` names the route file then. With `point_ele_m`, every track
 /// point's elevation as the track file gives it back (a point dropped for
 /// standing on the previous one included).

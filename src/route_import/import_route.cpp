@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "rider/rider.hpp"
 #include "route_import/import_phases.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
@@ -114,6 +115,21 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files) {
 
 namespace {
 
+// The scan and profile phases of every route and recording, whatever its
+// role: the points' positions and times come with the track, and a
+// recording's GPS spikes add no step to the profile (a planned route keeps
+// every point). Returns the number of track points.
+int32_t scan_and_build(rt::Text<80>& route_name, std::string_view file_name, bool by_content, PointTiming& timing,
+                       std::vector<uint8_t>& dropped, ProfileRequest request,
+                       TrackChoice tracks = TrackChoice::first) {
+  const TrackImport track = by_content ? scan_recording(route_name, file_name, &timing, tracks)
+                                       : scan_track(route_name, file_name, &timing, tracks);
+  dropped = rider::find_spikes(timing.lat, timing.lon, timing.time_s);
+  request.skip = &dropped;
+  build_profile(track, file_name, request);
+  return track.ntrk;
+}
+
 // One run per folder: the run that holds the lock on the profile file owns
 // the working files until it ends. Another one ends here, before it has
 // created, cut or written any file; the kernel drops the lock of a run that
@@ -157,10 +173,9 @@ int32_t import_opened_route(const rt::Text<50>& base_name, int32_t length, std::
   rt::rewind(k_detail_unit);
   rt::write_list(k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
 
-  const TrackImport track = by_content ? scan_recording(route_name, gpx_file, nullptr, tracks)
-                                       : scan_track(route_name, gpx_file, nullptr, tracks);
-  build_profile(track, gpx_file);
-  return track.ntrk;
+  PointTiming timing;
+  std::vector<uint8_t> dropped;
+  return scan_and_build(route_name, gpx_file, by_content, timing, dropped, {}, tracks);
 }
 
 }  // namespace
@@ -223,7 +238,7 @@ int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::T
   return import_opened_route(rt::Text<50>(base), length, path, route_name, detail_name, true, tracks);
 }
 
-RecordedPoints import_recorded_ride(std::string_view path, const PointFilter& drop) {
+RecordedPoints import_recorded_ride(std::string_view path) {
   if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
     // One text, as the reference block's other refusals: the name stays on its line.
     const Unopened why = unopened(path);
@@ -233,9 +248,7 @@ RecordedPoints import_recorded_ride(std::string_view path, const PointFilter& dr
   rt::open_scratch(k_track_unit, "fichier temporaire des points de la sortie de reference");
   rt::open_scratch(k_profile_unit, "fichier temporaire du profil de la sortie de reference");
   RecordedPoints ride;
-  const TrackImport track = scan_recording(ride.name, path, &ride.timing);
-  if (drop) ride.dropped = drop(ride.timing);
-  build_profile(track, path, {.announce = false, .point_ele_m = &ride.ele_m, .skip = &ride.dropped});
+  scan_and_build(ride.name, path, true, ride.timing, ride.dropped, {.announce = false, .point_ele_m = &ride.ele_m});
   rt::close(k_track_unit);
   rt::close(k_route_unit);
   return ride;

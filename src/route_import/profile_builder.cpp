@@ -1,6 +1,7 @@
 // The profile phase: the import report, then the track file read back as
 // numbers and turned into the profile file of cumulative distances,
 // elevations, step lengths and slopes.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -66,6 +67,10 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
   if (track.missing_ele == 1) rt::write_list(6, {"Attention: 1 point sans altitude: altitude interpolee"});
   if (track.missing_ele > 1)
     rt::write_list(6, {"Attention:", track.missing_ele, " points sans altitude: altitude interpolee"});
+  const auto spikes =
+      request.skip != nullptr ? static_cast<int32_t>(std::count(request.skip->begin(), request.skip->end(), 1)) : 0;
+  if (spikes == 1) rt::write_list(6, {"Attention: 1 point GPS aberrant ecarte"});
+  if (spikes > 1) rt::write_list(6, {"Attention:", spikes, " points GPS aberrants ecartes"});
 
   const auto skipped = [&](int32_t k) {
     const auto index = static_cast<std::size_t>(k - 1);

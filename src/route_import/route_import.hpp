@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string_view>
@@ -44,7 +43,8 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 /// file when NAME.gpx.gpx does not exist), connects units 10 (GPX route file, read only), 20
 /// (profile file "scratch"), 30 (track file) and 40 (detail file, holding its
 /// header), copies the first track of the GPX file into the track file and
-/// builds the profile file, rewound for loading. Sets `route_name` to the
+/// builds the profile file, rewound for loading; a recording's GPS spikes
+/// (rider::find_spikes) add no step to it. Sets `route_name` to the
 /// track's name (blank when there is none) and `detail_name` to the detail
 /// file's name. Ends the program (rt::StopRequest) with status 0 on "stop",
 /// and with status 1 after reporting a read error, a bad track point, a
@@ -79,15 +79,11 @@ struct PointTiming {
 
 /// A recorded ride's points, as far as its timing goes.
 struct RecordedPoints {
-  rt::Text<80> name;             // the track's name, blank when it has none
-  PointTiming timing;            // one entry per track point
-  std::vector<float> ele_m;      // each point's elevation as the profile reads it, m
-  std::vector<uint8_t> dropped;  // per point: 1 when the filter left it out of the profile
+  rt::Text<80> name;         // the track's name, blank when it has none
+  PointTiming timing;        // one entry per track point
+  std::vector<float> ele_m;  // each point's elevation as the profile reads it, m
+  std::vector<uint8_t> dropped;  // per point: 1 for a GPS spike, left out of the profile
 };
-
-/// Picks the points of a recorded ride to leave out of its profile, from
-/// their positions and times (one entry per point, 1 to drop).
-using PointFilter = std::function<std::vector<uint8_t>(const PointTiming&)>;
 
 /// Reads the recording at `path` (any path; FIT, TCX or GPX by its content)
 /// exactly as a route named on the command line is read, by
@@ -96,9 +92,9 @@ using PointFilter = std::function<std::vector<uint8_t>(const PointTiming&)>;
 /// report is written. Leaves the profile on unit 20, rewound for loading.
 /// A missing file, a folder, and every refusal of a route's import (unreadable, no
 /// point, no elevation, a bad point), end the program with its message and
-/// status 1, no working file touched. The points `drop` marks add no step
-/// to the profile.
-RecordedPoints import_recorded_ride(std::string_view path, const PointFilter& drop = {});
+/// status 1, no working file touched. Its GPS spikes (rider::find_spikes)
+/// add no step to the profile, as those of a route.
+RecordedPoints import_recorded_ride(std::string_view path);
 
 /// The base name of a route file named on the command line: its name
 /// without the folders before it and without a final ".gpx", ".fit" or

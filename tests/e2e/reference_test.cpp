@@ -367,8 +367,8 @@ TEST(Reference, FitRideShowsTheMeasuredPowerAndLearnsAsItsGpx) {
 }
 
 // A reference with damaged points learns what the same ride without them
-// does; a power learnt from a ride too slow for a rider is told.
-TEST(Reference, SpikesAreDroppedAndADoubtfulPowerIsTold) {
+// does.
+TEST(Reference, SpikesAreDropped) {
   std::vector<Point> points;
   double t = 0.0;
   for (int k = 0; k <= 200; ++k) {
@@ -398,22 +398,66 @@ TEST(Reference, SpikesAreDroppedAndADoubtfulPowerIsTold) {
   EXPECT_EQ(json_of(a)["references"][0]["distance_km"], json_of(b)["references"][0]["distance_km"]);
   EXPECT_NEAR(json_of(a)["references"][0]["moving_time_s"].get<double>(),
               json_of(b)["references"][0]["moving_time_s"].get<double>(), 1.0);
+  EXPECT_EQ(a.err.find("ne peut pas servir"), std::string::npos) << a.err;
+}
 
-  // 11 to 13 km/h on the flat: a few tens of watts.
+// A learnt power no rider has, or one the speeds on the reference's flat
+// cannot back, is not used: the reference is refused with the reason, as
+// any other refusal, before the learnt rider is shown.
+TEST(Reference, AnUntrustedPowerIsRefused) {
+  // Speeds a and b (km/h) by turns of 10 points of 22.22 m.
+  const auto by_turns = [](double k, double a_kmh, double b_kmh) {
+    const double b_steps = 10.0 * std::floor(k / 20.0) + std::max(std::fmod(k, 20.0) - 10.0, 0.0);
+    return time_text(22.22 / (a_kmh / 3.6) * (k - b_steps) + 22.22 / (b_kmh / 3.6) * b_steps);
+  };
+  // 299 flat steps at 13 and 10.8 km/h by turns: 6644 m in 2030 s, 11.78
+  // km/h on average, held on the flat by 8 v + 0.2 v^3 = 33.2 W.
   std::vector<Point> slow;
-  for (int k = 0; k < 300; ++k) {
-    const double slow_steps = 10.0 * std::floor(k / 20.0) + std::min(std::fmod(k, 20.0), 10.0);
-    slow.push_back({100.0, time_text(22.22 / 3.6 * k + (22.22 / 3.0 - 22.22 / 3.6) * slow_steps)});
+  for (int k = 0; k < 300; ++k) slow.push_back({100.0, by_turns(k, 12.96, 10.8)});
+  // 100 flat points then 200 up 8 %, all at 16 and 24 km/h by turns: on
+  // the flat cells 76.9 W (the cells' mean of (8 + 0.2 v^2) v), while
+  // climbing 8 % at that speed takes 322.6 W from the rider who rides the
+  // whole in its 1247 s.
+  std::vector<Point> group;
+  for (int k = 0; k < 300; ++k) group.push_back({100.0 + std::max(k - 100, 0) * 0.08 * 22.22, by_turns(k, 16, 24)});
+  const std::string remedy = R"(: la sortie de reference ne peut pas servir \(donner la puissance avec --puissance\))";
+  struct Case {
+    const char* what;
+    std::string gpx;
+    std::string pattern;  // the message's reason, the learnt power and the flat's as ([0-9.]+)
+    double learnt_w, flat_w;
+  } cases[] = {
+      {"too weak for a rider", gpx(slow),
+       R"(Attention: puissance apprise de ([0-9.]+) watts, trop faible pour un cycliste \(moins de 40 watts\))", 33.2,
+       0.0},
+      {"more than twice the flat's", gpx(group),
+       R"(Attention: puissance apprise de ([0-9.]+) watts, mais sur le plat la sortie demande ([0-9]+) watts )"
+       R"(\(ecart de plus de 2 fois: vent, groupe, arrets \?\))",
+       322.6, 76.9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("ride.gpx", c.gpx);
+    dir.write("route.gpx", gpx(climb()));
+    const RunResult r = run(dir, {"--reference", "ride.gpx"}, "route\n200\nq\n");
+    EXPECT_EQ(r.status, 1);
+    const std::string last = r.out.substr(r.out.rfind("\n ", r.out.size() - 2) + 2);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(last, m, std::regex(c.pattern + remedy + "\n"))) << r.out;
+    EXPECT_NEAR(std::stod(m[1]), c.learnt_w, 1.0);
+    if (c.flat_w > 0.0) {
+      EXPECT_NEAR(std::stod(m[2]), c.flat_w, 1.0);
+    }
+    EXPECT_EQ(r.out.find("Cycliste appris"), std::string::npos);
+    EXPECT_EQ(r.out.find("Nom du fichier"), std::string::npos);
+
+    const RunResult j = run(dir, {"--json", "--reference", "ride.gpx", "route.gpx"});
+    EXPECT_EQ(j.status, 1);
+    EXPECT_EQ(j.err, r.out);
+    EXPECT_EQ(j.out,
+              nlohmann::ordered_json({{"file", "ride.gpx"}, {"error", last.substr(0, last.size() - 1)}}).dump() + "\n");
   }
-  dir.write("slow.gpx", gpx(slow));
-  const RunResult c = run(dir, {"--reference", "slow.gpx", "--json", "slow.gpx"});
-  ASSERT_EQ(c.status, 0) << c.err;
-  EXPECT_LT(json_of(c)["power_w"].get<double>(), 40.0);
-  EXPECT_NE(c.err.find(" Attention: puissance apprise trop faible pour un cycliste (moins de 40 watts): "
-                       "l'estimation n'est pas fiable\n"),
-            std::string::npos)
-      << c.err;
-  EXPECT_EQ(a.err.find("n'est pas fiable"), std::string::npos) << a.err;
 }
 
 }  // namespace

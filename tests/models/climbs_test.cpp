@@ -31,9 +31,9 @@ models::Profile road(const std::vector<Stretch>& stretches) {
 }
 
 // A climb as the test expects it: where it starts and ends, its gain, its
-// steepest 500 m and its category.
+// mean grade, its score, its steepest 500 m and its category.
 struct Expected {
-  double start_m, summit_m, gain_m, max_500m_pct;
+  double start_m, summit_m, gain_m, mean_pct, score, max_500m_pct;
   ClimbCategory category;
 };
 
@@ -53,20 +53,20 @@ TEST(Climbs, OneRuleOnInventedRoads) {
   const std::vector<Case> cases = {
       {"one ramp between flats: from the last low point to the first summit",
        {{1000, 0}, {5000, 6}, {1000, 0}},
-       {{1000, 6000, 300, 6, ClimbCategory::c3}}},
-      {"a sawtooth of small dips is one climb", sawtooth, {{0, 5400, 230, 5, ClimbCategory::c3}}},
+       {{1000, 6000, 300, 6, 30000, 6, ClimbCategory::c3}}},
+      {"a sawtooth of small dips is one climb", sawtooth, {{0, 5400, 230, 4.259259, 23000, 5, ClimbCategory::c3}}},
       {"a real descent splits two climbs",
        {{2000, 5}, {1000, -3}, {2000, 5}},
-       {{0, 2000, 100, 5, ClimbCategory::c4}, {3000, 5000, 100, 5, ClimbCategory::c4}}},
+       {{0, 2000, 100, 5, 10000, 5, ClimbCategory::c4}, {3000, 5000, 100, 5, 10000, 5, ClimbCategory::c4}}},
       {"a dip under 5 % of the gain does not end a big climb",
        {{5000, 10}, {200, -10}, {5000, 10}},
-       {{0, 10200, 980, 10, ClimbCategory::hc}}},
+       {{0, 10200, 980, 9.607843, 98000, 10, ClimbCategory::hc}}},
       {"a dip over 5 % of the gain does",
        {{5000, 10}, {300, -10}, {5000, 10}},
-       {{0, 5000, 500, 10, ClimbCategory::c2}, {5300, 10300, 500, 10, ClimbCategory::c2}}},
+       {{0, 5000, 500, 10, 50000, 10, ClimbCategory::c2}, {5300, 10300, 500, 10, 50000, 10, ClimbCategory::c2}}},
       {"the steepest 500 m inside a gentler climb",
        {{1000, 4}, {500, 12}, {1000, 4}},
-       {{0, 2500, 140, 12, ClimbCategory::c4}}},
+       {{0, 2500, 140, 5.6, 14000, 12, ClimbCategory::c4}}},
       {"too gentle: 10 km at 2 %", {{10000, 2}}, {}},
       {"too short: 400 m at 10 %", {{400, 10}}, {}},
       {"too small a score: 1 km at 5 %", {{1000, 5}}, {}},
@@ -85,8 +85,8 @@ TEST(Climbs, OneRuleOnInventedRoads) {
       EXPECT_NEAR(f.summit_m, e.summit_m, 0.01);
       EXPECT_NEAR(f.length_m, e.summit_m - e.start_m, 0.01);
       EXPECT_NEAR(f.gain_m, e.gain_m, 0.01);
-      EXPECT_NEAR(f.mean_pct, e.gain_m / (e.summit_m - e.start_m) * 100.0, 1e-3);
-      EXPECT_NEAR(f.score, f.length_m * f.mean_pct, 1.0);
+      EXPECT_NEAR(f.mean_pct, e.mean_pct, 1e-3);
+      EXPECT_NEAR(f.score, e.score, 1.0);
       EXPECT_NEAR(f.max_500m_pct, e.max_500m_pct, 1e-3);
       EXPECT_EQ(f.category, e.category);
       EXPECT_EQ(p.dist(f.start), f.start_m);

@@ -35,10 +35,10 @@ TEST(RiderCoefficients, OptionsReplaceOnlyWhatTheyGive) {
     ride::Coefficients c;
   };
   const Case cases[] = {
-      {{}, {0.01f, 0.2f, 800.0f}},  // the model's constants, as written
-      {rider(72.0f, std::nullopt, std::nullopt), {0.01f, 0.2f, static_cast<float>(72.0L * 9.81f)}},
+      {{}, {0.01f, 0.2f, 800.0f}},                                         // the model's constants, as written
+      {rider(72.0f, std::nullopt, std::nullopt), {0.01f, 0.2f, 706.32f}},  // 72 kg x 9.81 m/s2
       {rider(std::nullopt, 0.008f, std::nullopt), {0.008f, 0.2f, 800.0f}},
-      {rider(std::nullopt, std::nullopt, 0.3f), {0.01f, static_cast<float>(0.3f * 0.6125L), 800.0f}},
+      {rider(std::nullopt, std::nullopt, 0.3f), {0.01f, 0.18375f, 800.0f}},  // 0.3 m2 x 1.225 kg/m3 / 2
   };
   for (const Case& c : cases) {
     const ride::Coefficients got = ride::coefficients_of(c.options);
@@ -49,9 +49,9 @@ TEST(RiderCoefficients, OptionsReplaceOnlyWhatTheyGive) {
   // The report shows the typed values, and the model's own where none was typed.
   const ride::Options only_crr = rider(std::nullopt, 0.008f, std::nullopt);
   const ride::RiderFigures shown = ride::rider_figures(only_crr, ride::coefficients_of(only_crr));
-  EXPECT_NEAR(shown.mass_kg, 800.0 / 9.81, 1e-4);
+  EXPECT_NEAR(shown.mass_kg, 81.5494, 1e-4);  // 800 N / 9.81 m/s2
   EXPECT_EQ(shown.crr, 0.008f);
-  EXPECT_NEAR(shown.cda_m2, 0.2 / 0.6125, 1e-6);
+  EXPECT_NEAR(shown.cda_m2, 0.326531, 1e-6);  // 0.2 / 0.6125
   const ride::Options all = rider(72.0f, 0.008f, 0.3f);
   const ride::RiderFigures typed = ride::rider_figures(all, ride::coefficients_of(all));
   EXPECT_EQ(typed.mass_kg, 72.0f);
@@ -59,29 +59,38 @@ TEST(RiderCoefficients, OptionsReplaceOnlyWhatTheyGive) {
 }
 
 // On a long flat route the ride settles at the speed where the power
-// balances rolling and air resistance; the summary's flat speed is that
-// speed rounded up to the next 0.1 km/h, for the same rider.
-TEST_F(RiderRide, SteadySpeedOnTheFlatIsTheFlatSpeed) {
-  const ride::Options riders[] = {
-      {},
-      rider(60.0f, 0.004f, 0.25f),
-      rider(120.0f, 0.015f, 0.5f),
-      rider(20.0f, 0.001f, 0.1f),
-      rider(300.0f, 0.05f, 1.0f),
-      rider(std::nullopt, std::nullopt, 0.2f),
+// balances rolling and air resistance: P = (crr W + k v^2) v, W the weight
+// (mass x 9.81 m/s2) and k the drag area x 0.6125, solved for v. The
+// summary's flat speed for the same rider is v rounded up to 0.1 km/h.
+TEST_F(RiderRide, SteadySpeedOnTheFlatBalancesThePower) {
+  struct Case {
+    ride::Options rider;
+    float power_w;
+    double steady_kmh;
+    double flat_kmh;
+  };
+  const Case cases[] = {
+      {{}, 100.0f, 22.6336, 22.7},  // 800 N, crr 0.01, k 0.2
+      {{}, 250.0f, 34.3457, 34.4},
+      {rider(60.0f, 0.004f, 0.25f), 100.0f, 29.1103, 29.2},
+      {rider(60.0f, 0.004f, 0.25f), 250.0f, 40.8242, 40.9},
+      {rider(120.0f, 0.015f, 0.5f), 100.0f, 15.4510, 15.5},
+      {rider(120.0f, 0.015f, 0.5f), 250.0f, 26.3856, 26.4},
+      {rider(20.0f, 0.001f, 0.1f), 100.0f, 42.0639, 42.1},
+      {rider(20.0f, 0.001f, 0.1f), 250.0f, 57.2920, 57.3},
+      {rider(300.0f, 0.05f, 1.0f), 100.0f, 2.4418, 2.5},
+      {rider(300.0f, 0.05f, 1.0f), 250.0f, 6.0453, 6.1},
+      {rider(std::nullopt, std::nullopt, 0.2f), 100.0f, 25.4724, 25.5},
+      {rider(std::nullopt, std::nullopt, 0.2f), 250.0f, 39.5280, 39.6},
   };
   int k = 0;
-  for (const ride::Options& o : riders) {
-    for (const float power_w : {100.0f, 250.0f}) {
-      SCOPED_TRACE(testing::Message() << "rider " << k << ", " << power_w << " W");
-      rt::open(40, "d" + std::to_string(k++) + ".txt", rt::OpenStatus::new_file);
-      const ride::Coefficients c = ride::coefficients_of(o);
-      const ride::RideState end = ride::ride_route(steady(40000.0f, 0.0f), power_w, c);
-      const double steady_kmh = static_cast<double>(end.v_ms) * 3.6;
-      const float flat_kmh = models::flat_speed_kmh(power_w, c.crr, c.k_air, c.weight_n);
-      EXPECT_LE(steady_kmh, flat_kmh + 1e-3);
-      EXPECT_GT(steady_kmh, flat_kmh - 0.1 - 1e-3);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << k << ", " << c.power_w << " W");
+    rt::open(40, "d" + std::to_string(k++) + ".txt", rt::OpenStatus::new_file);
+    const ride::Coefficients co = ride::coefficients_of(c.rider);
+    const ride::RideState end = ride::ride_route(steady(40000.0f, 0.0f), c.power_w, co);
+    EXPECT_NEAR(static_cast<double>(end.v_ms) * 3.6, c.steady_kmh, 0.01);
+    EXPECT_NEAR(models::flat_speed_kmh(c.power_w, co.crr, co.k_air, co.weight_n), c.flat_kmh, 1e-4);
   }
   EXPECT_EQ(screen(), "");  // nobody walks on the flat
 }

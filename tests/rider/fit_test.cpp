@@ -81,19 +81,32 @@ TEST(PowerFit, NoPowerFitsARideSlowerThanWalking) {
 }
 
 TEST(DescentSpeed, LearntFromBrakingDescentsDrawnTowardTheCommonSpeed) {
-  // On -6 % coasting alone reaches about 51 km/h with the model's rider.
+  // With the model's rider coasting holds 50.9 km/h on -6 %, 45.5 km/h on
+  // -5 %. The descent's 100 m cells, slope over 200 m, start with the cell
+  // 2000-2100 m (-4.5 % or -3.75 %, coasting 42.6 or 37.7 km/h) and end
+  // with the last whole cell before the end: 29 cells (2.9 km) after a
+  // descent of 3 km, 9 after one of 1 km. The speeds lie a hair above the
+  // 0.1 km/h grid the fixed point is sought on, which finds the grid speed
+  // below; the speed learnt is (v t + 45 x 300) / (t + 300), t the cells'
+  // time: 2900 m at 36.05 km/h take 289.6 s, (36.0 x 289.6 + 13500) /
+  // 589.6 = 40.58.
   struct Case {
     const char* what;
     double descent_m, slope, speed_kmh;
     rider::DescentSource source;
     float evidence_kmh;  // the speed the braking descents show (0: none)
+    double evidence_s;   // their time
+    float v_max_kmh;
   } cases[] = {
-      {"braked to 36 km/h on 6 %", 3000, -0.06, 36, rider::DescentSource::learnt, 36.0f},
-      {"braked to 22 km/h", 3000, -0.06, 22, rider::DescentSource::learnt, 22.0f},
-      {"100 s braked to 36 km/h: mostly the common speed", 1000, -0.06, 36, rider::DescentSource::learnt, 36.0f},
-      {"faster than coasting (60 km/h on 6 %): no cap", 3000, -0.06, 60, rider::DescentSource::no_braking, 0.0f},
-      {"only -2 %: no descent to learn from", 3000, -0.02, 30, rider::DescentSource::common, 0.0f},
-      {"-4 % at town speed, below coasting: nothing braked", 3000, -0.04, 20, rider::DescentSource::learnt, 20.0f},
+      {"braked to 36 km/h on 6 %", 3000, -0.06, 36.05, rider::DescentSource::learnt, 36.0f, 289.6, 40.6f},
+      {"braked to 22 km/h", 3000, -0.06, 22.05, rider::DescentSource::learnt, 22.0f, 473.5, 30.9f},
+      {"90 s braked to 36 km/h: mostly the common speed", 1000, -0.06, 36.05, rider::DescentSource::learnt, 36.0f, 89.9,
+       42.9f},
+      {"faster than coasting (60 km/h on 6 %): no cap", 3000, -0.06, 60, rider::DescentSource::no_braking, 0.0f, 0.0,
+       120.0f},
+      {"only -2 %: no descent to learn from", 3000, -0.02, 30, rider::DescentSource::common, 0.0f, 0.0, 45.0f},
+      {"-5 % at town speed, below coasting: nothing braked", 3000, -0.05, 20.05, rider::DescentSource::learnt, 20.0f,
+       520.7, 29.1f},
   };
   for (const Case& c : cases) {
     // 2 km of flat at 25 km/h, then the descent at the given speed.
@@ -104,19 +117,10 @@ TEST(DescentSpeed, LearntFromBrakingDescentsDrawnTowardTheCommonSpeed) {
     const rider::Timing timings[] = {rider::moving_time(recordings[0])};
     const rider::DescentSpeed v = rider::learn_descent_speed(recordings, timings, models::Coefficients{}, 45.0f);
     EXPECT_EQ(v.source, c.source) << c.what;
-    switch (c.source) {
-      case rider::DescentSource::learnt: {
-        EXPECT_NEAR(v.evidence_kmh, c.evidence_kmh, 0.6f) << c.what;
-        const double t = v.evidence_s;
-        EXPECT_NEAR(v.v_max_kmh, (v.evidence_kmh * t + 45.0 * 300.0) / (t + 300.0), 0.051) << c.what;
-        break;
-      }
-      case rider::DescentSource::no_braking:
-        EXPECT_EQ(v.v_max_kmh, 120.0f) << c.what;
-        break;
-      case rider::DescentSource::common:
-        EXPECT_EQ(v.v_max_kmh, 45.0f) << c.what;
-        break;
+    EXPECT_EQ(v.v_max_kmh, c.v_max_kmh) << c.what;
+    if (c.source == rider::DescentSource::learnt) {
+      EXPECT_NEAR(v.evidence_kmh, c.evidence_kmh, 1e-3f) << c.what;
+      EXPECT_NEAR(v.evidence_s, c.evidence_s, 0.1) << c.what;
     }
   }
 }

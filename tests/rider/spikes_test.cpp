@@ -68,6 +68,14 @@ TEST(Spikes, ExcursionsAndBadEndsAreDroppedRiddenJumpsKept) {
          for (int k = 60; k < 70; ++k) t.time_s[k] = k_none;
          t.lat[65] += 0.5;
        }, {65}},
+      {"no time at all (a planned route): every point stays", [](Track& t) {
+         t.lat[50] += 1.0;
+         for (double& time : t.time_s) time = k_none;
+       }, {}},
+      {"one time for every point: every point stays", [](Track& t) {
+         t.lat[50] += 1.0;
+         for (double& time : t.time_s) time = 1000.0;
+       }, {}},
       {"off for 3 minutes: no spike", [](Track& t) {
          for (int k = 100; k < 200; ++k) t.lat[k] += 0.05;
          for (int k = 100; k < 200; ++k) t.time_s[k] += 60.0;

@@ -18,18 +18,19 @@ namespace {
 constexpr uint32_t k_start = 1000000000;  // FIT time of the first point, 2021-09-08
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
-// A short ride: six points with a position, the third without an elevation,
-// and, among them, one without a position and one at 0, 0.
+// A short ride: six points with a position, 36 m and 2 or 4 s apart, the
+// third without an elevation, and, among them, one without a position and
+// one at 0, 0.
 struct RidePoint {
   double lat, lon, ele;
   uint32_t t;
   uint16_t power;
 };
 const std::vector<RidePoint> k_ride = {
-    {50.4, 5.9, 300.0, k_start, 150},           {50.4003, 5.9002, 301.4, k_start + 1, 160},
-    {50.4006, 5.9004, k_nan, k_start + 2, 0},   {0.0, 0.0, 302.0, k_start + 3, 170},
-    {50.4009, 5.9006, 303.6, k_start + 4, 180}, {50.4012, 5.9008, 304.2, k_start + 6, 190},
-    {50.4015, 5.9010, 305.0, k_start + 7, 200},
+    {50.4, 5.9, 300.0, k_start, 150},           {50.4003, 5.9002, 301.4, k_start + 2, 160},
+    {50.4006, 5.9004, k_nan, k_start + 4, 0},   {0.0, 0.0, 302.0, k_start + 6, 170},
+    {50.4009, 5.9006, 303.6, k_start + 8, 180}, {50.4012, 5.9008, 304.2, k_start + 12, 190},
+    {50.4015, 5.9010, 305.0, k_start + 14, 200},
 };
 
 std::string ride_fit() {
@@ -146,6 +147,71 @@ TEST_F(RecordingImport, RecordedRidesGiveTheSamePointsTimesAndPowers) {
     EXPECT_EQ(r.points.timing.power_w, gpx.points.timing.power_w);
   }
   EXPECT_EQ(gpx.points.timing.power_w, (std::vector<double>{150, 160, 0, 180, 190, 200}));
+}
+
+// 80 points 0.0002 degrees apart north along the meridian 5 E from 1 N
+// (22.22 m on the sphere of 6366 km: 79 steps, 1755.5 m), one every 4 s;
+// the 41st thrown 0.78 degrees east (86.7 km) and back. As a GPX, with or
+// without the times, or as a FIT file.
+struct SpikyRide {
+  static constexpr int k_points = 80;
+  static constexpr int k_spike = 40;
+  static double lat(int k) { return 1.0 + 0.0002 * k; }
+  static double lon(int k) { return k == k_spike ? 5.78 : 5.0; }
+  static uint32_t t(int k) { return k_start + 4u * static_cast<uint32_t>(k); }
+
+  static std::string gpx(bool timed) {
+    std::string g = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>\n";
+    for (int k = 0; k < k_points; ++k) {
+      g += "<trkpt lat=\"" + text(lat(k)) + "\" lon=\"" + text(lon(k)) + "\"><ele>100</ele>";
+      if (timed) g += "<time>" + iso_time(t(k) + route_import::k_fit_epoch_s) + "</time>";
+      g += "</trkpt>\n";
+    }
+    return g + "</trkseg></trk></gpx>\n";
+  }
+  static std::string fit() {
+    test_support::FitBuilder b;
+    b.define_record(0);
+    for (int k = 0; k < k_points; ++k) b.record(0, t(k), lat(k), lon(k), 100.0, 150);
+    return b.file();
+  }
+};
+
+// The distance of the profile on unit 20's file, from its last record.
+double profile_length_m(const std::string& scratch) {
+  const std::size_t last = scratch.find_last_not_of('\n');
+  const std::size_t line = scratch.rfind('\n', last);
+  return std::stod(scratch.substr(line == std::string::npos ? 0 : line + 1, 12));
+}
+
+// One spike rule for every recording, whatever its role: the point thrown
+// away adds no step to the profile of a route or of a recorded ride. A
+// planned route, without times, keeps every point.
+TEST_F(RecordingImport, ASpikeAddsNoDistanceToARecordingAsARouteOrARide) {
+  write("spiky.gpx", SpikyRide::gpx(true));
+  write("spiky.fit", SpikyRide::fit());
+  write("planned.gpx", SpikyRide::gpx(false));
+  for (const char* name : {"spiky.gpx", "spiky.fit"}) {
+    SCOPED_TRACE(name);
+    const ImportResult route = import_file(name);
+    ASSERT_EQ(route.status, k_returned) << route.screen;
+    EXPECT_EQ(route.screen, import_report(80) + " Attention: 1 point GPS aberrant ecarte\n");
+    EXPECT_NEAR(profile_length_m(read("scratch")), 1755.5, 0.1);
+    const RecordedOutcome ride = read_ride(name);
+    ASSERT_EQ(ride.status, k_returned) << ride.screen;
+    EXPECT_EQ(ride.screen, " Attention: 1 point GPS aberrant ecarte\n");
+    EXPECT_NEAR(ride.profile_m.back(), 1755.5, 0.1);
+    EXPECT_EQ(ride.points.dropped, [] {
+      std::vector<uint8_t> d(80, 0);
+      d[40] = 1;
+      return d;
+    }());
+  }
+  // 77 steps of 22.22 m and two of 86 651 m, there and back.
+  const ImportResult planned = import_file("planned.gpx");
+  ASSERT_EQ(planned.status, k_returned) << planned.screen;
+  EXPECT_EQ(planned.screen, import_report(80));
+  EXPECT_NEAR(profile_length_m(read("scratch")), 175012.2, 1.0);
 }
 
 // The power of a GPX point, in its extensions, in either reader; a text that

@@ -49,7 +49,8 @@ constexpr double k_untimed_jump_m = 1000.0;   // a step between untimed points l
 std::vector<uint8_t> find_spikes(std::span<const double> lat_deg, std::span<const double> lon_deg,
                                  std::span<const double> time_s);
 
-constexpr double k_moving_min_ms = 0.5;   // slower steps are stops
+constexpr double k_moving_min_ms = 0.5;   // slower steps are stops ...
+constexpr double k_moving_window_s = 5.0;  // ... when a stretch of this many seconds around them is slower too
 constexpr double k_gap_min_ms = 30.0;     // faster steps are gaps in the recording
 constexpr double k_local_window_s = 300.0;  // the local riding speed is taken within this time either side
 constexpr double k_local_min_s = 60.0;    // ... over at least this much riding, else the ride's
@@ -62,7 +63,10 @@ constexpr double k_local_min_s = 60.0;    // ... over at least this much riding,
 /// go back before an earlier point's; the other points only add their
 /// distance to the step around them. A step between two counted times that
 /// covers its distance at 0.5 m/s or more counts its duration; a slower one
-/// (a stop, or a time that stands still) counts nothing. A step faster than
+/// (a stop, or a time that stands still) counts nothing, unless every stretch
+/// of consecutive steps around it that lasts 5 s is ridden at 0.5 m/s or
+/// more: a position repeated between updates every 2 s is no stop, and a stop
+/// of 5 s or more counts whole. A step faster than
 /// 30 m/s, its duration taken as at least 1 s, is a gap in the recording:
 /// the distance was ridden but its time not recorded, so it counts that
 /// distance at the local riding speed (the steps ridden within 300 s either

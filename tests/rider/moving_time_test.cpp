@@ -53,6 +53,53 @@ TEST(MovingTime, CountsRidingStepsAndNotStops) {
   for (const Case& c : cases) EXPECT_NEAR(moving_s(c.along_m, c.times), c.moving_s, 1e-6) << c.what;
 }
 
+// A phone that writes a point every second but updates its position every
+// 2 s (10 m at 5 m/s), so that every other step covers 0 m: `seconds` of
+// riding, and of stops where the position does not change at all.
+struct Phone {
+  std::vector<double> along_m{0.0}, times{0.0};
+  Phone& ride(int seconds) {
+    for (int k = 0; k < seconds; ++k) add(k % 2 == 0 ? 10.0 : 0.0);
+    return *this;
+  }
+  Phone& stop(int seconds) {
+    for (int k = 0; k < seconds; ++k) add(0.0);
+    return *this;
+  }
+  void add(double step_m) {
+    along_m.push_back(along_m.back() + step_m);
+    times.push_back(times.back() + 1.0);
+  }
+};
+
+// Moving or stopped is judged over 5 s: a repeated position is ridden, a
+// stop of 5 s or more counts whole. A riding stretch ends on a repeated
+// position, which belongs to the stop after it.
+TEST(MovingTime, APositionRepeatedBetweenUpdatesIsNoStop) {
+  struct Case {
+    const char* what;
+    Phone phone;
+    double moving_s;
+  } cases[] = {
+      {"10 min riding", Phone().ride(600), 600},
+      {"a light of 30 s", Phone().ride(300).stop(30).ride(300), 599},
+      {"a light of 30 s and a cafe of 10 min", Phone().ride(300).stop(30).ride(300).stop(600).ride(300), 898},
+      {"a 3 s pause is too short to tell from riding", Phone().ride(300).stop(3).ride(300), 603},
+      {"a 5 s stop is one", Phone().ride(300).stop(5).ride(300), 599},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(moving_s(c.phone.along_m, c.phone.times), c.moving_s, 1e-6) << c.what;
+
+  // A gap ends the stretches: the stop just after it is not ridden on the
+  // strength of the 3 km of the gap.
+  Phone gap;
+  gap.ride(100);
+  gap.along_m.push_back(gap.along_m.back() + 3000.0);  // 3 km in 1 s
+  gap.times.push_back(gap.times.back() + 1.0);
+  gap.stop(60).ride(100);
+  const rider::Timing t = rider::moving_time(Track(gap.along_m, gap.times).recording());
+  EXPECT_NEAR(t.clock_s.back() - t.clock_s[101], 100.0, 1e-6);  // after the gap: the 100 s ridden
+}
+
 // 3 km not recorded between two points one second apart: the distance was
 // ridden, at about the speed of the riding around it.
 TEST(MovingTime, AGapCountsItsDistanceAtTheLocalRidingSpeed) {

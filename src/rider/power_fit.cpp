@@ -20,7 +20,9 @@ namespace {
 constexpr int32_t k_max_runs = 20;      // rides of the loop over the recordings
 constexpr double k_tolerance = 0.001;   // of the moving time ...
 constexpr double k_tolerance_s = 1.0;   // ... or a second, the loop's own step
-constexpr double k_acceptable = 0.01;   // a search that ends further than this found no power
+constexpr double k_acceptable = 0.01;   // a search that ends further than this found no power ...
+constexpr double k_acceptable_jump = 0.03;  // ... unless the recorded time falls in a jump of the loop's
+                                            // time between two neighbouring powers, this near the nearer
 
 // Powers are tried on a grid of 0.1 W, the precision the option that gives
 // them back is written with.
@@ -82,8 +84,16 @@ PowerFit fit_power(std::span<const Recording> recordings, double moving_s, const
       else if (!std::isfinite(too_slow)) next = low;
       else next = 0.5 * (lo + hi);
     }
-    // On the 0.1 W grid the bracket can close around one step.
-    if (on_grid(std::exp(next)) == power_w) break;
+    // On the 0.1 W grid the bracket can close around one step. The
+    // recorded time then lies between the times of two neighbouring powers,
+    // where the loop's time jumps (a steep climb ridden at one power and
+    // walked at the next): the nearer power is the answer when the jump is
+    // small beside the ride.
+    if (on_grid(std::exp(next)) == power_w) {
+      if (std::isfinite(too_slow) && std::isfinite(too_fast) && best_error <= k_acceptable_jump * moving_s)
+        return fit;
+      break;
+    }
     x_prev = x;
     g_prev = g;
     have_prev = true;

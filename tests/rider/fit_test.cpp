@@ -80,6 +80,21 @@ TEST(PowerFit, NoPowerFitsARideSlowerThanWalking) {
   EXPECT_LE(fit.runs, 20);
 }
 
+TEST(PowerFit, ATimeInAJumpOfTheLoopTakesTheNearerPower) {
+  // 6 km of flat with a ramp of 200 m at 14 %: below 60 W the one-second
+  // step swings on the ramp and the loop's time jumps between neighbouring
+  // powers. No power takes 1560 s within 1 %; the bracket closes between
+  // two powers of the 0.1 W grid, and the nearer, 47.0 W, takes 1530 s
+  // (1.9 % away). A ride slower than walking stays refused (above).
+  Ride ride(6000.0, 20.0, [](double d) { return d > 3000.0 && d < 3200.0 ? 0.14 : 0.0; },
+            [](double d) { return d / 6.0; });
+  const rider::Recording recordings[] = {ride.recording()};
+  const rider::PowerFit fit = rider::fit_power(recordings, 1560.0, models::Coefficients{}, {});
+  ASSERT_TRUE(fit.power_w.has_value());
+  EXPECT_EQ(*fit.power_w, 47.0f);
+  EXPECT_EQ(fit.simulated_s, 1530.0);
+}
+
 TEST(DescentSpeed, LearntFromBrakingDescentsDrawnTowardTheCommonSpeed) {
   // With the model's rider coasting holds 50.9 km/h on -6 %, 45.5 km/h on
   // -5 %. The descent's 100 m cells, slope over 200 m, start with the cell

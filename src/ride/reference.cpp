@@ -26,6 +26,8 @@ constexpr double k_motor_kmh = 80.0;           // held on the level and uphill: 
 constexpr double k_walking_kmh = 10.0;         // on the level and gentle climbs, slower than this is on foot
 constexpr double k_walking_share = 0.5;        // ... over most of the time
 constexpr double k_planner_steady = 0.9;       // a share of the time at one speed no rider holds
+constexpr double k_planner_off_second = 0.5;   // a share of steps off the whole second no device's clock writes ...
+constexpr double k_planner_stop_s = 1.0;       // ... in a ride stopped less than this in all
 constexpr float k_min_trusted_w = 40.0f;       // a learnt power below this is no rider's
 constexpr double k_flat_power_band = 2.0;      // a learnt power this far from the flat's is not trusted
 constexpr double k_min_flat_share = 0.1;       // ... when the ride has this much flat
@@ -64,7 +66,7 @@ std::string minutes_text(double seconds) {
 
 // Ends the program when the speeds of a reference show that no one rode it
 // on a bicycle: faster than a ride can be, a motor, a planner's constant
-// speed, or a pace on foot.
+// speed or clock, or a pace on foot.
 void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
   const std::string& path = ref.path;
   ref.facts = rider::ride_facts(ref.recording(), ref.timing, c);
@@ -83,6 +85,10 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
     refuse("Attention: la sortie de reference " + path + " n'a pas ete roulee: une seule vitesse (" +
            printf_text("%.1f", ref.timing.distance_m / ref.timing.moving_s * 3.6) +
            " km/h) du debut a la fin, des heures inventees par un calculateur d'itineraire");
+  if (f.off_second_share >= k_planner_off_second && f.elapsed_s - ref.timing.moving_s < k_planner_stop_s)
+    refuse("Attention: la sortie de reference " + path + " n'a pas ete roulee: aucun arret et " +
+           printf_text("%.0f", f.off_second_share * 100.0) +
+           " % des points a des fractions de seconde, des heures inventees par un calculateur d'itineraire");
   if (f.easy_share >= k_walking_share && f.easy_kmh < k_walking_kmh)
     refuse("Attention: la sortie de reference " + path + " n'est pas a l'allure d'un cycliste: " +
            printf_text("%.1f", f.easy_kmh) + " km/h de moyenne sur le plat (course a pied ou marche ?)");

@@ -14,6 +14,7 @@ constexpr double k_steady_band = 0.02;    // within this share of the median spe
 constexpr double k_flat_slope = 0.01;     // a flat cell is within 1 % of level
 constexpr double k_sustained_share = 0.05;
 constexpr double k_easy_top_slope = 0.03;  // the easy cells: level to a gentle climb
+constexpr double k_clock_jitter_s = 0.1;  // a device's step lasts a whole number of seconds within this
 
 struct Cell {
   double d_m, dt_s, slope;
@@ -26,6 +27,14 @@ RideFacts ride_facts(const Recording& r, const Timing& t, const models::Coeffici
   RideFacts facts;
   if (t.timed.empty()) return facts;
   facts.elapsed_s = r.time_s[t.timed.back()] - r.time_s[t.timed.front()];
+  int32_t lasting = 0, off_second = 0;
+  for (std::size_t j = 1; j < t.timed.size(); ++j) {
+    const double dt = r.time_s[t.timed[j]] - r.time_s[t.timed[j - 1]];
+    if (dt <= 0.0) continue;
+    ++lasting;
+    if (std::abs(dt - std::round(dt)) >= k_clock_jitter_s) ++off_second;
+  }
+  if (lasting > 0) facts.off_second_share = static_cast<double>(off_second) / lasting;
   // Cells between the counted times, from one to the first 200 m on.
   std::vector<Cell> cells;
   std::size_t start = t.timed.front();

@@ -94,6 +94,7 @@ struct RideFacts {
   double flat_power_w = 0.0;    // the mean power the model needs to ride them at their speeds
   double easy_kmh = 0.0;        // mean speed on cells from -1 % to +3 %, where no cyclist is at a walk
   double easy_share = 0.0;      // share of the riding time on them
+  double off_second_share = 0.0;  // share of the timed steps lasting 0.1 s or more off a whole second
 };
 RideFacts ride_facts(const Recording& recording, const Timing& timing, const models::Coefficients& c);
 

@@ -48,7 +48,7 @@ std::string gpx(const std::vector<Point>& points, double lat0_deg = 0.0) {
   return text + "    </trkseg>\n  </trk>\n</gpx>\n";
 }
 
-// "2024-05-01T08:00:00.000Z" plus `seconds`.
+// "2024-05-01T08:00:00.000Z" plus `seconds`, to the millisecond.
 std::string time_text(double seconds) {
   const auto whole = static_cast<std::time_t>(std::floor(seconds));
   const std::time_t t = 1714550400 + whole;
@@ -60,6 +60,10 @@ std::string time_text(double seconds) {
                 static_cast<int>(std::lround((seconds - static_cast<double>(whole)) * 1000.0)) % 1000);
   return text;
 }
+
+// The time a device writes for a point passed `seconds` after the start:
+// its clock counts whole seconds (a planner's made-up times do not).
+std::string device_time(double seconds) { return time_text(std::round(seconds)); }
 
 // 5 km climbing at 4 %, then 7 %: no descent.
 std::vector<Point> climb(std::size_t n = 226) {
@@ -112,7 +116,7 @@ TEST(Reference, FindsAgainThePowerOfARideTheProgramMade) {
   ASSERT_EQ(made.status, 0) << made.err;
   const nlohmann::json at_180 = json_of(made);
   const std::vector<double> times = passing_times(dir.read("climb.txt"), points.size(), 22.2214);
-  for (std::size_t k = 0; k < points.size(); ++k) points[k].time = time_text(times[k]);
+  for (std::size_t k = 0; k < points.size(); ++k) points[k].time = device_time(times[k]);
   dir.write("ride.gpx", gpx(points));
 
   const RunResult learnt = run(dir, {"--reference", "ride.gpx", "--json", "ride.gpx", "climb.gpx"});
@@ -142,7 +146,7 @@ TEST(Reference, StopsLearntGiveBackTheElapsedTime) {
   ASSERT_EQ(run(dir, {"-p", "180", "--json", "climb.gpx"}).status, 0);
   const std::vector<double> times = passing_times(dir.read("climb.txt"), points.size(), 22.2214);
   for (std::size_t k = 0; k < points.size(); ++k)
-    points[k].time = time_text(times[k] + (k > 100 ? 300.0 : 0.0) + (k > 180 ? 180.0 : 0.0));
+    points[k].time = device_time(times[k] + (k > 100 ? 300.0 : 0.0) + (k > 180 ? 180.0 : 0.0));
   dir.write("ride.gpx", gpx(points));
   const double elapsed_s = times.back() + 480.0;
 
@@ -235,11 +239,12 @@ TEST(Reference, RefusalsComeBeforeAnyQuestionAndTouchNoFile) {
     }
     return gpx(points);
   };
-  // Speeds a and b (m/s) by turns of 10 points, and a stop of `stop_s` at point 150.
-  const auto by_turns = [](double a_ms, double b_ms, double stop_s = 0.0) {
+  // Speeds a and b (m/s) by turns of 10 points, and a stop of `stop_s` at
+  // point 150; times to the millisecond, or by whole seconds as a device's.
+  const auto by_turns = [](double a_ms, double b_ms, double stop_s = 0.0, std::string (*clock)(double) = time_text) {
     return [=](double k) {
       const double b_steps = 10.0 * std::floor(k / 20.0) + std::max(std::fmod(k, 20.0) - 10.0, 0.0);
-      return time_text(22.22 / a_ms * (k - b_steps) + 22.22 / b_ms * b_steps + (k > 150.0 ? stop_s : 0.0));
+      return clock(22.22 / a_ms * (k - b_steps) + 22.22 / b_ms * b_steps + (k > 150.0 ? stop_s : 0.0));
     };
   };
   struct Case {
@@ -251,7 +256,10 @@ TEST(Reference, RefusalsComeBeforeAnyQuestionAndTouchNoFile) {
       {"a planner's constant speed", timed(300, [](double k) { return time_text(22.22 / (25 / 3.6) * k); }),
        "Attention: la sortie de reference ride.gpx n'a pas ete roulee: une seule vitesse (25.0 km/h) du debut a "
        "la fin, des heures inventees par un calculateur d'itineraire"},
-      {"a walk", timed(300, by_turns(1.8, 2.3)),
+      {"a planner's speeds to the millisecond, never stopping", timed(300, by_turns(6.0, 7.0)),
+       "Attention: la sortie de reference ride.gpx n'a pas ete roulee: aucun arret et 100 % des points a des "
+       "fractions de seconde, des heures inventees par un calculateur d'itineraire"},
+      {"a walk", timed(300, by_turns(1.8, 2.3, 0.0, device_time)),
        "Attention: la sortie de reference ride.gpx n'est pas a l'allure d'un cycliste: 7.2 km/h de moyenne sur "
        "le plat (course a pied ou marche ?)"},
       {"a car, with an hour's stop", timed(600, by_turns(25.0, 29.0, 3600.0)),
@@ -278,7 +286,7 @@ TEST(Reference, RefusalsComeBeforeAnyQuestionAndTouchNoFile) {
        // 0.55 and 0.7 m/s by turns of 10 points, as no planner writes it.
        timed(60, [](double k) {
          const double slow_steps = 10.0 * std::floor(k / 20.0) + std::min(std::fmod(k, 20.0), 10.0);
-         return time_text(22.22 / 0.7 * k + (22.22 / 0.55 - 22.22 / 0.7) * slow_steps);
+         return device_time(22.22 / 0.7 * k + (22.22 / 0.55 - 22.22 / 0.7) * slow_steps);
        }, 0.15),
        "Attention: aucune puissance de 1 a 10000 watts ne reproduit le temps en mouvement de la sortie de "
        "reference"},
@@ -336,7 +344,7 @@ TEST(Reference, FitRideShowsTheMeasuredPowerAndLearnsAsItsGpx) {
   for (std::size_t k = 0; k < points.size(); ++k) {
     // 6 s and 4 s steps by turns of 10 points: a rider's uneven pace.
     const auto t = static_cast<uint32_t>(4 * k + 2 * (10 * (k / 20) + std::min<std::size_t>(k % 20, 10)));
-    points[k].time = time_text(t);
+    points[k].time = device_time(t);
     // 2024-05-01 is 1714550400 s after 1970, 1083485000 s after the FIT epoch.
     fit.record(0, 1083484800u + t, 45.0 + static_cast<double>(k) * k_step_deg, 0.0, points[k].ele_m,
                k % 5 == 0 ? 0 : 250);
@@ -372,7 +380,7 @@ TEST(Reference, SpikesAreDropped) {
   std::vector<Point> points;
   double t = 0.0;
   for (int k = 0; k <= 200; ++k) {
-    points.push_back({500.0 + (k <= 100 ? k : 200 - k) * 0.05 * 22.22, time_text(t)});
+    points.push_back({500.0 + (k <= 100 ? k : 200 - k) * 0.05 * 22.22, device_time(t)});
     t += k < 100 ? 7.2 + (k % 20 < 10 ? 1.0 : 0.0) : 22.22 / (30 / 3.6);
   }
   TempDir dir;
@@ -408,7 +416,7 @@ TEST(Reference, AnUntrustedPowerIsRefused) {
   // Speeds a and b (km/h) by turns of 10 points of 22.22 m.
   const auto by_turns = [](double k, double a_kmh, double b_kmh) {
     const double b_steps = 10.0 * std::floor(k / 20.0) + std::max(std::fmod(k, 20.0) - 10.0, 0.0);
-    return time_text(22.22 / (a_kmh / 3.6) * (k - b_steps) + 22.22 / (b_kmh / 3.6) * b_steps);
+    return device_time(22.22 / (a_kmh / 3.6) * (k - b_steps) + 22.22 / (b_kmh / 3.6) * b_steps);
   };
   // 299 flat steps at 13 and 10.8 km/h by turns: 6644 m in 2030 s, 11.78
   // km/h on average, held on the flat by 8 v + 0.2 v^3 = 33.2 W.
@@ -417,7 +425,7 @@ TEST(Reference, AnUntrustedPowerIsRefused) {
   // 100 flat points then 200 up 8 %, all at 16 and 24 km/h by turns: on
   // the flat cells 76.9 W (the cells' mean of (8 + 0.2 v^2) v), while
   // climbing 8 % at that speed takes 322.6 W from the rider who rides the
-  // whole in its 1247 s.
+  // whole in its 1247 s (times by whole seconds move it by about 1 W).
   std::vector<Point> group;
   for (int k = 0; k < 300; ++k) group.push_back({100.0 + std::max(k - 100, 0) * 0.08 * 22.22, by_turns(k, 16, 24)});
   const std::string remedy = R"(: la sortie de reference ne peut pas servir \(donner la puissance avec --puissance\))";
@@ -445,7 +453,7 @@ TEST(Reference, AnUntrustedPowerIsRefused) {
     const std::string last = r.out.substr(r.out.rfind("\n ", r.out.size() - 2) + 2);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(last, m, std::regex(c.pattern + remedy + "\n"))) << r.out;
-    EXPECT_NEAR(std::stod(m[1]), c.learnt_w, 1.0);
+    EXPECT_NEAR(std::stod(m[1]), c.learnt_w, 1.5);
     if (c.flat_w > 0.0) {
       EXPECT_NEAR(std::stod(m[2]), c.flat_w, 1.0);
     }

@@ -80,6 +80,12 @@ void load_profile(models::Profile& profile);
 /// points, or a last distance that is not greater than 0.
 bool profile_too_short(const models::Profile& profile);
 
+/// The refusal of a route that the conditioning cut to nothing at a rise
+/// steeper than models::k_max_rise: the slope and the km where it starts,
+/// then what follows from it.
+std::string too_steep_text(const models::SteepRise& rise);
+constexpr std::string_view k_too_steep_end = "ses points plus raides ecartes, le parcours ne peut pas etre simule";
+
 /// True for a finite power from 1 to 10000 W.
 bool power_acceptable(float power_w);
 

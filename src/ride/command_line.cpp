@@ -319,7 +319,9 @@ std::string help_text() {
       "  ride_estimate -p 200 boucle.gpx ../col.gpx ~/gpx/coteaux.gpx\n"
       "\n"
       "Fichiers, dans le dossier courant (NOM: le nom du parcours sans dossier ni\n"
-      "\".gpx\"):\n"
+      "\".gpx\"; donne en argument, il est garde entier jusqu'a " +
+      std::to_string(route_import::k_max_file_base_bytes) +
+      " octets):\n"
       "  NOM.gpx   lu: le parcours, trace ou route GPX d'un site de parcours, d'un\n"
       "            telephone ou d'un GPS (les points sans altitude la recoivent de\n"
       "            leurs voisins)\n"

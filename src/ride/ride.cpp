@@ -106,8 +106,13 @@ PlanRequest plan_request(const Options& options, std::span<const ReferenceFigure
 RouteResult run_route(const Options& options, std::optional<std::string_view> route_file, Screen screen,
                       std::span<const ReferenceFigures> references) {
   RouteResult r;
-  r.points = route_file ? route_import::import_route_file(*route_file, r.route_name, r.detail_name)
-                        : route_import::import_route(r.route_name, r.detail_name);
+  if (route_file) {
+    r.points = route_import::import_route_file(*route_file, r.route_name, r.detail_name);
+  } else {
+    route_import::DialogueName detail_name;
+    r.points = route_import::import_route(r.route_name, detail_name);
+    r.detail_name = detail_name.view();
+  }
 
   // The vectors take their final size at once: no copies, half the page faults.
   models::Profile profile;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace models {
@@ -38,6 +39,16 @@ float great_circle_km(float lat1, float lon1, float lat2, float lon2);
 float latitude_cos(float lat);
 float great_circle_km(float lat1, float lon1, float lat2, float lon2, float cos_lat1, float cos_lat2);
 
+constexpr float k_max_rise = 0.25f;  // a rise strictly steeper deletes the point at its top
+
+/// The rise that cut the end off a conditioned profile: the last point kept
+/// (its distance) and the slope from there to the first point deleted after
+/// it, a point farther on (a rise over a zero run tells no slope).
+struct SteepRise {
+  float foot_m;  // distance of the last point kept, m
+  float slope;   // rise over run to the first point deleted, above k_max_rise
+};
+
 /// Conditions a loaded profile once. When prof_dist(npts) / npts <= 50 m (or
 /// the quotient is not a number): ten forward, in-place passes of chord
 /// smoothing of the elevations of points 2 .. npts-1, then deletion of every
@@ -45,8 +56,10 @@ float great_circle_km(float lat1, float lon1, float lat2, float lon2, float cos_
 /// it (descents and not-a-number slopes delete nothing). A sparser profile, or
 /// an empty one, is left exactly as it is. A point whose outer span
 /// dist(i+1) - dist(i-1) is zero keeps its elevation in that pass. Distances
-/// are changed only by deletion; npts can only go down. Linear time.
-void smooth_profile(Profile& profile);
+/// are changed only by deletion; npts can only go down. Linear time. With
+/// `steep_end`, it is set to the rise that deleted the points after the last
+/// one kept, or to none when the last point was kept.
+void smooth_profile(Profile& profile, std::optional<SteepRise>* steep_end = nullptr);
 
 /// Slope (rise over run, rounded to float) of the first segment k..k+1 of
 /// non-zero length whose end dist(k+1) lies at or beyond d_m; a d_m that is

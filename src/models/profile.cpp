@@ -10,7 +10,6 @@ namespace {
 
 constexpr float k_max_spacing_m = 50.0f;  // mean spacing up to which a profile is conditioned
 constexpr int32_t k_smoothing_passes = 10;
-constexpr float k_max_rise = 0.25f;       // a rise strictly steeper deletes the point at its top
 
 // Run of segment k..k+1 (from 1 to npts-1), exact in extended precision.
 long double segment_run(const Profile& profile, int32_t k) {
@@ -64,34 +63,42 @@ void smooth_elevations(Profile& profile) {
 // kept point before it. Deleting point i+1 and testing i against the point that
 // follows, one deletion at a time, keeps exactly the points that this single
 // compaction keeps: each point is measured from the last point kept before it.
-void delete_steep_tops(Profile& profile) {
+void delete_steep_tops(Profile& profile, std::optional<SteepRise>* steep_end) {
   std::vector<float>& dist = profile.prof_dist;
   std::vector<float>& elev = profile.prof_elev;
   const std::size_t n = dist.size();
+  if (steep_end != nullptr) steep_end->reset();
   if (n == 0) return;
-  std::size_t foot = 0;  // last kept point (0-based)
+  std::size_t foot = 0;          // last kept point (0-based)
+  std::optional<SteepRise> cut;  // the first deletion with a run since the foot
   for (std::size_t next = 1; next < n; ++next) {
-    const long double s = (static_cast<long double>(elev[next]) - elev[foot]) /
-                          (static_cast<long double>(dist[next]) - dist[foot]);
-    if (s > k_max_rise) continue;  // deleted; a slope that is not a number is not greater
+    const long double run = static_cast<long double>(dist[next]) - dist[foot];
+    const long double s = (static_cast<long double>(elev[next]) - elev[foot]) / run;
+    if (s > k_max_rise) {  // deleted; a slope that is not a number is not greater
+      if (!cut && run > 0.0L) cut = SteepRise{dist[foot], static_cast<float>(s)};
+      continue;
+    }
+    cut.reset();
     ++foot;
     dist[foot] = dist[next];
     elev[foot] = elev[next];
   }
   dist.resize(foot + 1);
   elev.resize(foot + 1);
+  if (steep_end != nullptr) *steep_end = cut;
 }
 
 }  // namespace detail
 
-void smooth_profile(Profile& profile) {
+void smooth_profile(Profile& profile, std::optional<SteepRise>* steep_end) {
+  if (steep_end != nullptr) steep_end->reset();
   const int32_t npts = profile.npts();
   if (npts == 0) return;
   // By the number of points, not of segments; unrounded. Not a number goes on.
   const long double spacing_m = static_cast<long double>(profile.dist(npts)) / npts;
   if (spacing_m > k_max_spacing_m) return;
   detail::smooth_elevations(profile);
-  detail::delete_steep_tops(profile);
+  detail::delete_steep_tops(profile, steep_end);
 }
 
 void slope_at(float& slope, float d_m, const Profile& profile) {

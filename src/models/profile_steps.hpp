@@ -11,7 +11,8 @@ namespace models::detail {
 void smooth_elevations(Profile& profile);
 
 /// Deletes every point at the top of a rise steeper than 0.25 from the last
-/// kept point before it, in one linear pass.
-void delete_steep_tops(Profile& profile);
+/// kept point before it, in one linear pass; with `steep_end`, the rise that
+/// deleted the points after the last one kept (see smooth_profile).
+void delete_steep_tops(Profile& profile, std::optional<SteepRise>* steep_end = nullptr);
 
 }  // namespace models::detail

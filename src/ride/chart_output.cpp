@@ -17,20 +17,20 @@ using route_import::k_track_unit;
 
 }  // namespace
 
-rt::Text<50> chart_file_name(const rt::Text<50>& detail_name) {
+route_import::FileName chart_file_name(const route_import::FileName& detail_name) {
   // The detail file's name is the base name followed by ".txt".
   const int32_t length = route_import::trimmed_length(detail_name);
-  return rt::Text<50>(std::string(detail_name.sub(1, length - 4)) + ".svg");
+  return route_import::FileName(std::string(detail_name.sub(1, length - route_import::k_suffix_length)) + ".svg");
 }
 
-void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
+void write_chart(const route_import::FileName& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
                  const Summary& summary, const rt::Text<80>& route_name, const Plan* plan) {
   const std::string power = screen_figure(summary.power_w, 6, 0);
   const std::string length = screen_figure(summary.length_km, 7, 1);
   const std::string climb = screen_figure(summary.climb_m, 6, 0);
   const std::string energy = std::to_string(rounded_kj(summary.energy_kj));
   const std::string_view name = chart_name.sub(1, route_import::trimmed_length(chart_name));
-  const std::string_view base = name.substr(0, name.size() - 4);
+  const std::string_view base = name.substr(0, name.size() - static_cast<std::size_t>(route_import::k_suffix_length));
   chart::Report report{route_name.view(), base, power, length, climb, summary.time.hours, summary.time.minutes, energy};
   if (plan != nullptr) {
     int32_t number = 0;
@@ -41,7 +41,7 @@ void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile,
   }
   const std::string svg = chart::render_svg(profile, trace, report);
 
-  rt::Text<50> file = chart_name;
+  route_import::FileName file = chart_name;
   route_import::open_replacing(k_chart_unit, file);
   const std::string gpx = std::string(base) + ".gpx";
   const std::string trk = std::string(base) + ".trk";

@@ -340,7 +340,9 @@ std::string help_text() {
       "  ride_estimate -p 200 boucle.gpx ../col.gpx ~/gpx/coteaux.gpx\n"
       "\n"
       "Fichiers, dans le dossier courant (NOM: le nom du parcours sans dossier ni\n"
-      "\".gpx\"):\n"
+      "\".gpx\"; donne en argument, il est garde entier jusqu'a " +
+      std::to_string(route_import::k_max_file_base_bytes) +
+      " octets):\n"
       "  NOM.gpx   lu: le parcours, trace ou route GPX d'un site de parcours, d'un\n"
       "            telephone ou d'un GPS (les points sans altitude la recoivent de\n"
       "            leurs voisins; d'une sortie enregistree, avec l'heure de ses\n"
@@ -412,7 +414,8 @@ std::string help_text() {
       "(start_km, summit_km, length_km, gain_m, mean_pct, max_500m_pct, category\n"
       "\"4\" a \"1\" ou \"HC\", time_s, et summit_clock et summit_day avec --depart),\n"
       "departure, arrival et arrival_day (0 le jour meme) avec --depart, et days\n"
-      "(start_km, end_km, distance_km, climb_m, time_s, arrival) pour les etapes.\n"
+      "(start_km, end_km, distance_km, climb_m, time_s, arrival et arrival_day\n"
+      "avec --depart) pour les etapes.\n"
       "\n"
       "Sortie de reference (--reference): une sortie deja faite, enregistree avec\n"
       "l'heure de ses points (telephone, compteur, montre). Avant les questions, le\n"

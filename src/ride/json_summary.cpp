@@ -122,7 +122,7 @@ void put_plan(Json& j, const Plan& plan) {
     one["distance_km"] = rounded(d.distance_km, 3);
     one["climb_m"] = rounded(d.climb_m, 0);
     one["time_s"] = std::llround(d.time_s);
-    if (d.arrival) one["arrival"] = hh_mm(d.arrival->minute);
+    put_clock(one, "arrival", "arrival_day", d.arrival);
     days.push_back(one);
   }
   j["days"] = days;

@@ -275,9 +275,9 @@ std::string climbs_table(const Plan& plan) {
   for (const ClimbPlan& c : plan.climbs) {
     const models::Climb& m = c.climb;
     text += printf_text("     %3d  %6.1f  %5.1f  %8.0f  %4.1f  %4.1f  %4s  %6s  %6.1f", ++number, m.start_m / 1000.0,
-                   m.length_m / 1000.0, static_cast<double>(m.gain_m), static_cast<double>(m.mean_pct),
-                   static_cast<double>(m.max_500m_pct), std::string(category_screen(m.category)).c_str(),
-                   duration_text(c.time_s).c_str(), m.summit_m / 1000.0);
+                        m.length_m / 1000.0, static_cast<double>(m.gain_m), static_cast<double>(m.mean_pct),
+                        static_cast<double>(m.max_500m_pct), std::string(category_screen(m.category)).c_str(),
+                        duration_text(c.time_s).c_str(), m.summit_m / 1000.0);
     if (clocks) text += printf_text("  %9s", clock_or_dash(c.summit_clock).c_str());
     text += "\n";
   }
@@ -292,9 +292,9 @@ std::string days_table(const Plan& plan) {
   int32_t number = 0;
   for (const DayPlan& d : plan.days) {
     text += printf_text("     %4d  %8.1f  %6.1f  %11.1f  %10.0f  %14s", ++number, static_cast<double>(d.start_km),
-                   static_cast<double>(d.end_km), static_cast<double>(d.distance_km), static_cast<double>(d.climb_m),
-                   duration_text(d.time_s).c_str());
-    if (clocks && d.arrival) text += "  " + clock_text({0, d.arrival->minute});
+                        static_cast<double>(d.end_km), static_cast<double>(d.distance_km),
+                        static_cast<double>(d.climb_m), duration_text(d.time_s).c_str());
+    if (clocks && d.arrival) text += "  " + clock_text(*d.arrival);
     text += "\n";
   }
   return text;
@@ -307,12 +307,12 @@ std::string plan_text(const Plan& plan) {
   text += "     " + stops_line(plan.stops) + "\n";
   const TimeSplit elapsed = split_ride_time(plan.elapsed_s);
   text += printf_text("     Temps avec les arrets: %d heures %d minutes\n", static_cast<int>(elapsed.hours),
-                 static_cast<int>(elapsed.minutes));
+                      static_cast<int>(elapsed.minutes));
   if (plan.departure_min && plan.arrival)
     text += "     Depart a " + clock_text({0, *plan.departure_min}) + "\n     Arrivee vers " +
             clock_text(*plan.arrival) + "\n";
   text += printf_text("     A manger: environ %d kcal (1 kJ de travail, environ 1 kcal)\n",
-                 static_cast<int>(food_figure(plan.food_kcal)));
+                      static_cast<int>(food_figure(plan.food_kcal)));
   text += "\n";
   text += plan.climbs.empty() ? "     Aucune montee classee sur ce parcours\n" : climbs_table(plan);
   if (!plan.days.empty()) text += "\n" + days_table(plan);

@@ -81,6 +81,12 @@ RiderFigures rider_figures(const Options& options, const Coefficients& c) {
           options.cda_m2.value_or(models::drag_area_of_air_coefficient(c.k_air))};
 }
 
+std::string too_steep_text(const models::SteepRise& rise) {
+  return printf_text("Attention: au km %.3f la pente (%.1f %%) depasse les %.0f %% admis par le modele:",
+                     static_cast<double>(rise.foot_m) / 1000.0, static_cast<double>(rise.slope) * 100.0,
+                     static_cast<double>(models::k_max_rise) * 100.0);
+}
+
 namespace {
 
 // The plan's settings: the options', with the stops learnt from the
@@ -102,17 +108,27 @@ RouteResult run_route(const Options& options, std::optional<std::string_view> ro
   RouteResult r;
   const route_import::TrackChoice tracks =
       options.all_tracks ? route_import::TrackChoice::all : route_import::TrackChoice::first;
-  r.points = route_file ? route_import::import_route_file(*route_file, r.route_name, r.detail_name, tracks)
-                        : route_import::import_route(r.route_name, r.detail_name, tracks);
+  if (route_file) {
+    r.points = route_import::import_route_file(*route_file, r.route_name, r.detail_name, tracks);
+  } else {
+    route_import::DialogueName detail_name;
+    r.points = route_import::import_route(r.route_name, detail_name, tracks);
+    r.detail_name = detail_name.view();
+  }
 
   // The vectors take their final size at once: no copies, half the page faults.
   models::Profile profile;
   profile.prof_dist.reserve(static_cast<std::size_t>(r.points));
   profile.prof_elev.reserve(static_cast<std::size_t>(r.points));
   load_profile(profile);
-  models::smooth_profile(profile);
+  std::optional<models::SteepRise> steep_end;
+  models::smooth_profile(profile, &steep_end);
   if (profile_too_short(profile)) {
-    rt::write_list(k_screen, {"Attention: parcours trop court pour etre simule"});
+    // Too short once its steep rise is gone: the slope is the cause.
+    if (steep_end)
+      rt::write_list(k_screen, {too_steep_text(*steep_end), k_too_steep_end});
+    else
+      rt::write_list(k_screen, {"Attention: parcours trop court pour etre simule"});
     rt::stop(1);
   }
 

@@ -80,6 +80,12 @@ void load_profile(models::Profile& profile);
 /// points, or a last distance that is not greater than 0.
 bool profile_too_short(const models::Profile& profile);
 
+/// The refusal of a route that the conditioning cut to nothing at a rise
+/// steeper than models::k_max_rise: the slope and the km where it starts,
+/// then what follows from it.
+std::string too_steep_text(const models::SteepRise& rise);
+constexpr std::string_view k_too_steep_end = "ses points plus raides ecartes, le parcours ne peut pas etre simule";
+
 /// True for a finite power from 1 to 10000 W.
 bool power_acceptable(float power_w);
 
@@ -234,8 +240,9 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
 /// after the power when there is one), the detail file's name, the chart's
 /// name when there is one, the plan when there is one, the closing prompt (unless `closing_prompt` is
 /// false) and the credit line.
-void write_summary(const Summary& summary, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
-                   const rt::Text<50>* chart_name = nullptr, bool closing_prompt = true, const Plan* plan = nullptr);
+void write_summary(const Summary& summary, const rt::Text<80>& route_name, const route_import::FileName& detail_name,
+                   const route_import::FileName* chart_name = nullptr, bool closing_prompt = true,
+                   const Plan* plan = nullptr);
 
 /// A REAL as the report's F editing in `width` columns with `decimals`
 /// shows it, without the blanks before it nor a point with nothing after it
@@ -247,14 +254,14 @@ void write_lines(int32_t unit, std::string_view text);
 
 /// The chart's file name: the route's base name, as the detail file's name
 /// holds it, followed by ".svg".
-rt::Text<50> chart_file_name(const rt::Text<50>& detail_name);
+route_import::FileName chart_file_name(const route_import::FileName& detail_name);
 
 /// Draws the chart of the ride and writes it on unit 50, connected to
 /// `chart_name` (an earlier file of that name is replaced), then leaves the
 /// file complete on disk. A file that cannot be written ends the program with
 /// the run-time's diagnostic. With a plan, each climb is bracketed with its
 /// number, category and time.
-void write_chart(const rt::Text<50>& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
+void write_chart(const route_import::FileName& chart_name, const models::Profile& profile, const chart::RideTrace& trace,
                  const Summary& summary, const rt::Text<80>& route_name, const Plan* plan = nullptr);
 
 /// Waits for one keyboard value; end of input ends the wait as a key would.
@@ -277,8 +284,8 @@ struct RouteResult {
   std::optional<float> v_max_kmh;          // a real rider's descent speed
   int32_t points = 0;                      // track points read
   rt::Text<80> route_name;                 // the track's name
-  rt::Text<50> detail_name;                // the detail file's name
-  std::optional<rt::Text<50>> chart_name;  // the chart's name, with --chart
+  route_import::FileName detail_name;                // the detail file's name
+  std::optional<route_import::FileName> chart_name;  // the chart's name, with --chart
   std::optional<Plan> plan;                // with --plan or an option that implies it
 };
 

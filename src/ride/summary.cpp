@@ -81,8 +81,23 @@ std::string screen_figure(float value, int32_t width, int32_t decimals) {
   return field;
 }
 
-void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::Text<50>& detail_name,
-                   const rt::Text<50>* chart_name, bool closing_prompt, const Plan* plan) {
+namespace {
+
+// A file's name on the screen: its first 50 columns, blanks included, by
+// `fitted` (A50); a longer name whole, by `whole`.
+void write_file_name(const rt::Format& fitted, const rt::Format& whole, const route_import::FileName& name) {
+  const int32_t length = route_import::trimmed_length(name);
+  constexpr auto k_fitted = static_cast<int32_t>(route_import::DialogueName::length);
+  if (length <= k_fitted)
+    rt::write_formatted(k_screen, fitted, {name.sub(1, k_fitted)});
+  else
+    rt::write_formatted(k_screen, whole, {name.sub(1, length)});
+}
+
+}  // namespace
+
+void write_summary(const Summary& s, const rt::Text<80>& route_name, const route_import::FileName& detail_name,
+                   const route_import::FileName* chart_name, bool closing_prompt, const Plan* plan) {
   static const rt::Format route("(10X,A80)");
   static const rt::Format length("(5X,'Kilometrage du parcours:    ',F7.1)");
   static const rt::Format climb("(5X,'Denivele positif:           ',F6.0,' m')");
@@ -97,6 +112,10 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   static const rt::Format energy_index("(5X,'Indice depense energetique: ',F6.2)");
   static const rt::Format detail("(5X,'Le detail des resultats se trouvent sur le fichier: ',A50)");
   static const rt::Format chart("(5X,'Le profil du parcours se trouve sur le fichier: ',A50)");
+  // A name longer than the dialogue's 50 characters (a route named on the
+  // command line) is written whole.
+  static const rt::Format detail_whole("(5X,'Le detail des resultats se trouvent sur le fichier: ',A)");
+  static const rt::Format chart_whole("(5X,'Le profil du parcours se trouve sur le fichier: ',A)");
   static const rt::Format quit("(5X,'Pour quitter, taper sur une touche quelconque et envoyer')");
   static const rt::Format credit("(5X,'  (realisation: ride_estimate@example.org)')");
 
@@ -114,8 +133,8 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const rt::T
   rt::write_formatted(k_screen, difficulty, {s.difficulty_index}, rt::Overflow::widen);
   rt::write_formatted(k_screen, energy_index, {s.energy_index}, rt::Overflow::widen);
   for (int k = 0; k < 2; ++k) rt::write_list(k_screen, {});
-  rt::write_formatted(k_screen, detail, {detail_name.view()});
-  if (chart_name != nullptr) rt::write_formatted(k_screen, chart, {chart_name->view()});
+  write_file_name(detail, detail_whole, detail_name);
+  if (chart_name != nullptr) write_file_name(chart, chart_whole, *chart_name);
   if (plan != nullptr) write_lines(k_screen, plan_text(*plan));
   if (closing_prompt) rt::write_formatted(k_screen, quit, {});
   rt::write_formatted(k_screen, credit, {});

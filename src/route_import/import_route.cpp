@@ -22,6 +22,8 @@ constexpr int32_t k_max_base_length = 46;
 // The refusals of a name: too long, or no file to read.
 constexpr std::string_view k_the_name = "Attention: le nom ";
 constexpr std::string_view k_too_long = " est trop long (46 caracteres au plus).";
+constexpr std::string_view k_too_long_for_files = " est trop long pour les noms de fichiers (";
+constexpr std::string_view k_bytes_at_most = " octets au plus).";
 constexpr std::string_view k_the_file = "Attention: le fichier ";
 constexpr std::string_view k_not_found = " est introuvable.";
 constexpr std::string_view k_attention = "Attention: ";
@@ -31,10 +33,22 @@ constexpr std::string_view k_or_stop = " taper stop pour sortir";
 
 // The first `length` characters of `base_name` followed by `suffix`, cut to
 // 50 characters.
-rt::Text<50> derived_name(const rt::Text<50>& base_name, int32_t length, std::string_view suffix) {
+DialogueName derived_name(const DialogueName& base_name, int32_t length, std::string_view suffix) {
   std::string name(base_name.sub(1, length));
   name += suffix;
-  return rt::Text<50>(name);
+  return DialogueName(name);
+}
+
+// The working files' names of a route: the dialogue's, each cut to 50
+// characters, or those of a route named on the command line, whole.
+struct WorkingNames {
+  FileName trk, txt;
+};
+WorkingNames dialogue_names(const DialogueName& base_name, int32_t length) {
+  return {derived_name(base_name, length, ".trk").view(), derived_name(base_name, length, ".txt").view()};
+}
+WorkingNames whole_names(std::string_view base) {
+  return {FileName(std::string(base) + ".trk"), FileName(std::string(base) + ".txt")};
 }
 
 void ask_route() {
@@ -67,13 +81,13 @@ Unopened unopened(std::string_view path) {
 // returns that file's name, `base_name` holding the name the working files
 // are formed from. NAME opens NAME.gpx; when there is none, a name typed
 // with its ".gpx" opens that file. Ends the program on "stop".
-rt::Text<50> open_route_file(rt::Text<50>& base_name) {
+DialogueName open_route_file(DialogueName& base_name) {
   for (;;) {
     rt::read_list(5, {base_name});
     if (base_name == "stop") rt::stop(0);
     const int32_t length = trimmed_length(base_name);
     const std::string_view typed = base_name.sub(1, length);
-    rt::Text<50> gpx_name;
+    DialogueName gpx_name;
     if (length <= k_max_base_length) {
       gpx_name = derived_name(base_name, length, ".gpx");
       if (rt::open(k_route_unit, gpx_name, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) == rt::IoStatus::ok)
@@ -149,16 +163,15 @@ void hold_the_folder() {
   rt::stop(1);
 }
 
-// From the GPX route file, open on unit 10 under `gpx_file`, and the base
-// name (its first `length` characters count): the working files, then the
-// scan and profile phases.
+// From the GPX route file, open on unit 10 under `gpx_file`, and the working
+// files' names: the working files, then the scan and profile phases.
 // `by_content`: the file may be a FIT or TCX recording as well as a GPX.
-int32_t import_opened_route(const rt::Text<50>& base_name, int32_t length, std::string_view gpx_file,
-                            rt::Text<80>& route_name, rt::Text<50>& detail_name, bool by_content, TrackChoice tracks) {
+int32_t import_opened_route(WorkingNames names, std::string_view gpx_file, rt::Text<80>& route_name,
+                            FileName& detail_name, bool by_content, TrackChoice tracks) {
   hold_the_folder();
-  rt::Text<50> trk_name = derived_name(base_name, length, ".trk");
+  FileName& trk_name = names.trk;
   open_replacing(k_track_unit, trk_name);
-  detail_name = derived_name(base_name, length, ".txt");
+  detail_name = names.txt;
   open_replacing(k_detail_unit, detail_name);
   refuse_shared_files({{k_route_unit, gpx_file},
                        {k_profile_unit, "scratch"},
@@ -190,7 +203,7 @@ int32_t trimmed_length(std::string_view s) {
   return 0;
 }
 
-void open_replacing(int32_t unit, rt::Text<50>& name) {
+void open_replacing(int32_t unit, FileName& name) {
   name = name.sub(1, trimmed_length(name));
   if (rt::open(unit, name, rt::OpenStatus::old, rt::on_err) == rt::IoStatus::ok) {
     rt::rewind(unit);
@@ -199,13 +212,16 @@ void open_replacing(int32_t unit, rt::Text<50>& name) {
   rt::open(unit, name, rt::OpenStatus::new_file);
 }
 
-int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name, TrackChoice tracks) {
+int32_t import_route(rt::Text<80>& route_name, DialogueName& detail_name, TrackChoice tracks) {
   route_name = "";
-  rt::Text<50> base_name;
+  DialogueName base_name;
   ask_route();
-  const rt::Text<50> gpx_name = open_route_file(base_name);
-  return import_opened_route(base_name, trimmed_length(base_name), gpx_name.sub(1, trimmed_length(gpx_name)),
-                             route_name, detail_name, false, tracks);
+  const DialogueName gpx_name = open_route_file(base_name);
+  FileName detail;
+  const int32_t ntrk = import_opened_route(dialogue_names(base_name, trimmed_length(base_name)),
+                                           gpx_name.sub(1, trimmed_length(gpx_name)), route_name, detail, false, tracks);
+  detail_name = detail.view();
+  return ntrk;
 }
 
 std::string_view route_base_name(std::string_view path) {
@@ -220,14 +236,15 @@ std::string_view route_base_name(std::string_view path) {
   return name;
 }
 
-int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name,
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, FileName& detail_name,
                           TrackChoice tracks) {
   route_name = "";
-  const std::string_view base = route_base_name(path);
-  const int32_t length = trimmed_length(base);
-  // The dialogue's refusals, without asking again.
-  if (length > k_max_base_length) {
-    rt::write_list(6, {k_the_name, base.substr(0, static_cast<std::size_t>(length)), k_too_long});
+  std::string_view base = route_base_name(path);
+  base = base.substr(0, static_cast<std::size_t>(trimmed_length(base)));
+  // A name no working file can take; then the dialogue's refusals, without
+  // asking again.
+  if (static_cast<int64_t>(base.size()) > k_max_file_base_bytes) {
+    rt::write_list(6, {k_the_name, base, k_too_long_for_files, std::to_string(k_max_file_base_bytes), k_bytes_at_most});
     rt::stop(1);
   }
   if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
@@ -235,7 +252,7 @@ int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::T
     rt::write_list(6, {why.before, path, why.after});
     rt::stop(1);
   }
-  return import_opened_route(rt::Text<50>(base), length, path, route_name, detail_name, true, tracks);
+  return import_opened_route(whole_names(base), path, route_name, detail_name, true, tracks);
 }
 
 RecordedPoints import_recorded_ride(std::string_view path) {

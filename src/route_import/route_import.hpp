@@ -3,6 +3,7 @@
 // from the track file.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -20,6 +21,25 @@ enum class TrackChoice { first, all };
 /// The option that asks for every track.
 inline constexpr std::string_view k_all_tracks_option = "--toutes-les-traces";
 
+/// The dialogue's names (the base name typed, the route file's and the
+/// working files'): fixed texts of 50 characters, a longer value cut.
+using DialogueName = rt::Text<50>;
+
+/// The most bytes of a file's name (without its folder) that the file
+/// system takes.
+constexpr int32_t k_name_max_bytes = NAME_MAX;
+
+/// The suffix of every working file's name (".trk", ".txt", and ".svg" for
+/// the chart), and so the longest base name of a route named on the command
+/// line whose working files' names the file system takes.
+constexpr int32_t k_suffix_length = 4;
+constexpr int32_t k_max_file_base_bytes = k_name_max_bytes - k_suffix_length;
+
+/// A working file's name: a route named on the command line gives it its
+/// whole base name, up to the file system's limit; the dialogue's names fit
+/// in it unchanged.
+using FileName = rt::Text<k_name_max_bytes>;
+
 /// Position of the last character that is neither a blank nor a control
 /// character (codes 0 to 32 and 127), or 0: bytes from 128 to 255 count.
 int32_t trimmed_length(std::string_view s);
@@ -27,7 +47,7 @@ int32_t trimmed_length(std::string_view s);
 /// Connects `unit` to the file `name` (first cut after its trimmed length,
 /// in the caller's variable) so that reading and writing start at its
 /// beginning: an existing file is reused and rewound, a missing one created.
-void open_replacing(int32_t unit, rt::Text<50>& name);
+void open_replacing(int32_t unit, FileName& name);
 
 /// A connected unit and the name its file was opened under.
 struct ConnectedFile {
@@ -53,7 +73,7 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files);
 /// before any file is created, cut or written. Returns the number of track
 /// points, an upper bound of the number of profile records. With
 /// TrackChoice::all, every track of the file in order (see scan_lines).
-int32_t import_route(rt::Text<80>& route_name, rt::Text<50>& detail_name, TrackChoice tracks = TrackChoice::first);
+int32_t import_route(rt::Text<80>& route_name, DialogueName& detail_name, TrackChoice tracks = TrackChoice::first);
 
 /// Where and when each point of a track was recorded, one entry per point of
 /// the track file: its latitude and longitude in degrees as the file writes
@@ -103,13 +123,14 @@ RecordedPoints import_recorded_ride(std::string_view path);
 std::string_view route_base_name(std::string_view path);
 
 /// import_route for the route file `path` (any path), without a question, the
-/// file read by its content (a FIT or TCX recording, or GPX):
-/// the working files are those of its base name in the current folder, as the
-/// dialogue names them. A base name of more than 46 significant characters,
-/// or a file that cannot be opened for reading, is refused with the
-/// dialogue's message (missing) or one that names a folder, and status 1. When unit 20 is already
+/// file read by its content (a FIT or TCX recording, or GPX): the working
+/// files are those of its whole base name in the current folder, with the
+/// dialogue's suffixes. A base name whose working files' names would exceed
+/// k_name_max_bytes, or a file that cannot be opened for reading, is refused
+/// (the latter with the dialogue's message, or one that names a folder) with
+/// status 1, before any working file is touched. When unit 20 is already
 /// connected (an earlier route of the same run), it is reused with its lock.
-int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, rt::Text<50>& detail_name,
+int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, FileName& detail_name,
                           TrackChoice tracks = TrackChoice::first);
 
 }  // namespace route_import

@@ -119,6 +119,10 @@ std::string no_point(const std::string& gpx_name) {
   return " Attention: aucun point de trace dans le fichier " + gpx_name + "\n";
 }
 const std::string k_too_short = " Attention: parcours trop court pour etre simule\n";
+// A rise of 50 % from the first point: the cause named, not the length.
+const std::string k_too_steep_at_start_50 =
+    " Attention: au km 0.000 la pente (50.0 %) depasse les 25 % admis par le modele:\n"
+    " ses points plus raides ecartes, le parcours ne peut pas etre simule\n";
 const std::string k_power_prompt = " Indiquer la puissance du cyclo en watt et envoyer\n";
 const std::string k_power_warning = " Attention: puissance incorrecte, taper un nombre de watts de 1 a 10000\n";
 
@@ -387,7 +391,7 @@ std::vector<Case> catalogue() {
       {"profile that smoothing reduces to one point",
        route_over_stale(gpx({{"0.000000", "0.0"}, {"0.000090", "5.0"}})),
        "parcours\n200\n",
-       k_question + import_report(2) + k_too_short,
+       k_question + import_report(2) + k_too_steep_at_start_50,
        "",
        1,
        {{"parcours.trk",

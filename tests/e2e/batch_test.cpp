@@ -131,6 +131,75 @@ TEST(RoutesAsArguments, WorkingFilesKeepTheNamesLastLetter) {
   }
 }
 
+// A route named on the command line keeps its whole name, for its working
+// files, its chart and on the screen, up to what the file system takes: 255
+// bytes for each file's name. The dialogue's question keeps its 46.
+TEST(RoutesAsArguments, LongNamesAreWholeUpToTheFileSystemsLimit) {
+  const std::string base60 = "2023-06-18_Mont_Ventoux_depuis_Bedoin_par_Saint_Esteve_60car";
+  ASSERT_EQ(base60.size(), 60u);
+  const std::string base251(251, 'c');  // base251.gpx and its working files: 255 bytes
+  const std::string name255(255, 'd');  // a file without a route's extension: its own base name
+  TempDir dir;
+  dir.write(base60 + ".gpx", k_flat);
+  dir.write(base251 + ".gpx", k_flat);
+  dir.write(name255, k_flat);
+
+  const RunResult r = run(dir, {"-p", "200", "--chart", base60 + ".gpx"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n     Le detail des resultats se trouvent sur le fichier: " + base60 + ".txt\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n     Le profil du parcours se trouve sur le fichier: " + base60 + ".svg\n"),
+            std::string::npos)
+      << r.out;
+  // The working files are those of the same route under a short name.
+  TempDir short_dir;
+  short_dir.write("plat.gpx", k_flat);
+  ASSERT_EQ(run(short_dir, {"-p", "200", "plat.gpx"}).status, 0);
+  std::map<std::string, std::string> written = files(dir);
+  EXPECT_EQ(written.count(base60 + ".svg"), 1u);
+  EXPECT_EQ(written[base60 + ".trk"], short_dir.read("plat.trk"));
+  EXPECT_EQ(written[base60 + ".txt"], short_dir.read("plat.txt"));
+
+  const RunResult json = run(dir, {"-p", "200", "--json", "--chart", base251 + ".gpx", name255});
+  EXPECT_EQ(json.status, 1);
+  const std::vector<std::string> lines = lines_of(json.out);
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  const nlohmann::json longest = nlohmann::json::parse(lines[0]);
+  EXPECT_EQ(longest["detail_file"], base251 + ".txt");
+  EXPECT_EQ(longest["chart_file"], base251 + ".svg");
+  EXPECT_EQ(nlohmann::json::parse(lines[1]),
+            nlohmann::json({{"file", name255},
+                            {"error", "Attention: le nom " + name255 +
+                                          " est trop long pour les noms de fichiers (251 octets au plus)."}}));
+  written = files(dir);
+  for (const char* suffix : {".trk", ".txt", ".svg"}) {
+    EXPECT_EQ(written.count(base251 + suffix), 1u) << suffix;
+    EXPECT_EQ(written.count(name255.substr(0, 251) + suffix), 0u) << suffix;
+  }
+
+  // A name of 300 bytes: refused, nothing touched, status 1.
+  TempDir empty;
+  const std::string name300(300, 'e');
+  const RunResult refused = run(empty, {"-p", "200", name300 + ".gpx"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "");
+  EXPECT_EQ(refused.out, " Attention: le nom \n " + name300 +
+                             "\n  est trop long pour les noms de fichiers (251 octets au plus).\n");
+  EXPECT_TRUE(files(empty).empty());
+
+  // The question cuts what is typed to 50 characters and refuses more than 46.
+  TempDir asked;
+  asked.write(base60 + ".gpx", k_flat);
+  const RunResult dialogue = run(asked, {"-p", "200"}, base60 + "\nstop\n");
+  EXPECT_EQ(dialogue.status, 0);
+  EXPECT_EQ(dialogue.out, k_question + " Attention: le nom " + base60.substr(0, 50) +
+                              "\n  est trop long (46 caracteres au plus).\n"
+                              "  Retaper le nom du fichier si erreur de frappe et envoyer ou \n"
+                              "  taper stop pour sortir\n");
+  EXPECT_EQ(files(asked).size(), 1u);
+}
+
 // A batch is the single runs in turn: the same screens (without the
 // questions), the same files, whatever its routes do, and status 1 when any
 // is refused. Its last route is refused, so that the profile file ends as a
@@ -241,13 +310,14 @@ float wall_walked_km() {
 }
 
 TEST(JsonLines, EachFigureIsTheReportsAndTheFilesAreTheSame) {
-  const std::string long_base(47, 'a');
+  const std::string long_base(300, 'a');  // no file's name can hold it
   const std::vector<std::string> routes = {"plat.gpx",         "routes/mur.gpx", "manque.gpx",       "routes",
                                            long_base + ".gpx", "milieu.gpx",     "sans_altitude.gpx"};
   const std::map<std::string, std::string> errors = {
       {"manque.gpx", "Attention: le fichier manque.gpx est introuvable."},
       {"routes", "Attention: routes est un dossier, pas un fichier."},
-      {long_base + ".gpx", "Attention: le nom " + long_base + " est trop long (46 caracteres au plus)."},
+      {long_base + ".gpx",
+       "Attention: le nom " + long_base + " est trop long pour les noms de fichiers (251 octets au plus)."},
       {"sans_altitude.gpx", "Attention: le fichier sans_altitude.gpx ne donne pas l'altitude des points"}};
   const std::vector<std::string> keys = {
       "name",      "file",           "power_w",       "distance_km",      "climb_m",      "time_s",
@@ -257,7 +327,6 @@ TEST(JsonLines, EachFigureIsTheReportsAndTheFilesAreTheSame) {
     fs::create_directory(dir / "routes");
     dir.write("plat.gpx", k_flat);
     dir.write("routes/mur.gpx", k_wall);
-    dir.write(long_base + ".gpx", k_flat);
     dir.write("milieu.gpx", k_flat_middle);
     dir.write("sans_altitude.gpx", k_no_elevation);
   };

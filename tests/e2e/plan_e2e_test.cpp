@@ -142,6 +142,24 @@ TEST(PlanEndToEnd, JsonKeysClocksAndDays) {
   EXPECT_EQ(t["arrival_day"], 1);  // the second day's evening
   EXPECT_EQ(t["arrival"], d2["arrival"]);
 
+  EXPECT_EQ(d1["arrival_day"], 0);
+  EXPECT_EQ(d2["arrival_day"], 1);
+
+  // Leaving at 23:50, each day of about 13 minutes ends after midnight: its
+  // row and its JSON carry the day, counted from the departure.
+  const RunResult late = run(dir, {"-p", "200", "--depart", "23:50", "--jours", "2", "col.gpx"});
+  const RunResult late_json = run(dir, {"-p", "200", "--json", "--depart", "23:50", "--jours", "2", "col.gpx"});
+  ASSERT_EQ(late.status, 0) << late.err;
+  const std::regex late_rows(
+      R"(\n +1 +0\.0 +3\.5 .* 0 h 1\d  J\+1 00 h 0\d\n +2 +3\.5 +7\.0 .* 0 h 1\d  J\+2 00 h 0\d\n)");
+  EXPECT_TRUE(std::regex_search(late.out, late_rows)) << late.out;
+  const nlohmann::json l = json_of(late_json);
+  ASSERT_EQ(l["days"].size(), 2u);
+  EXPECT_EQ(l["days"][0]["arrival_day"], 1);
+  EXPECT_EQ(l["days"][1]["arrival_day"], 2);
+  EXPECT_EQ(l["days"][1]["arrival"], l["arrival"]);
+  EXPECT_EQ(l["days"][1]["arrival_day"], l["arrival_day"]);
+
   const RunResult flat = run(dir, {"-p", "200", "--plan", "plat.gpx"});
   ASSERT_EQ(flat.status, 0);
   EXPECT_NE(flat.out.find("\n     Aucune montee classee sur ce parcours\n"), std::string::npos);

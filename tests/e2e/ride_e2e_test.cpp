@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ride/expected_layout.hpp"
+#include "support/meridian_route.hpp"
 #include "support/program_run.hpp"
 
 namespace {
@@ -164,15 +165,66 @@ TEST(RideEndToEnd, PowerAskedAgainUntilAcceptable) {
 }
 
 // A dense rise of 50 % loses its top point in the smoothing: one point is
-// left, and the ride is refused before the power is asked.
-TEST(RideEndToEnd, ProfileTooShortAfterSmoothing) {
+// left, and the ride is refused before the power is asked, for its slope.
+TEST(RideEndToEnd, ProfileTooSteepAfterSmoothing) {
   TempDir dir;
   dir.write("raide.gpx", gpx("Raide", {{"0.000000", "0.0"}, {"0.000090", "5.0"}}));
   const auto r = run(dir, "raide\n200\nq\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, opening(2) + " Attention: parcours trop court pour etre simule\n");
+  EXPECT_EQ(r.out, opening(2) +
+                       " Attention: au km 0.000 la pente (50.0 %) depasse les 25 % admis par le modele:\n"
+                       " ses points plus raides ecartes, le parcours ne peut pas etre simule\n");
   EXPECT_EQ(dir.read("raide.txt"), k_detail_header);
+}
+
+// Named on the command line: a ramp whose every point the conditioning
+// deletes is refused for its slope, where it starts; a route of one place
+// is still too short; a ramp within the limit is ridden (walked).
+TEST(RideEndToEnd, SteepRampRefusedForItsSlope) {
+  struct Case {
+    const char* what;
+    std::vector<double> elevations;  // every 50 m along the meridian
+    int status;
+    std::string message;  // the screen's last lines, or empty when ridden
+  };
+  const auto ramp = [](double rise_m, int steps) {
+    std::vector<double> e{100.0};
+    for (int k = 0; k < steps; ++k) e.push_back(e.back() + rise_m);
+    return e;
+  };
+  const Case cases[] = {
+      {"2 km at 26 %", ramp(13.0, 40), 1,
+       " Attention: au km 0.000 la pente (26.0 %) depasse les 25 % admis par le modele:\n"
+       " ses points plus raides ecartes, le parcours ne peut pas etre simule\n"},
+      {"2 km at 30 %", ramp(15.0, 40), 1,
+       " Attention: au km 0.000 la pente (30.0 %) depasse les 25 % admis par le modele:\n"
+       " ses points plus raides ecartes, le parcours ne peut pas etre simule\n"},
+      {"2 km at 24 %", ramp(12.0, 40), 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("rampe.gpx", test_support::meridian_gpx("Rampe", c.elevations, 0.00045));
+    const auto r = test_support::run_program(RIDE_ESTIMATE_PATH, {"-p", "200", "rampe.gpx"}, dir.path(), "");
+    EXPECT_EQ(r.status, c.status) << c.what << r.out;
+    EXPECT_EQ(r.err, "") << c.what;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(r.out.ends_with(c.message)) << c.what << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("Attention"), std::string::npos) << c.what << r.out;
+    }
+  }
+  // As a JSON error line, the message on one line.
+  TempDir dir;
+  dir.write("rampe.gpx", test_support::meridian_gpx("Rampe", ramp(15.0, 40), 0.00045));
+  dir.write("point.gpx", test_support::meridian_gpx("Point", {100.0, 101.0, 102.0}, 0.0));
+  const auto j =
+      test_support::run_program(RIDE_ESTIMATE_PATH, {"-p", "200", "--json", "rampe.gpx", "point.gpx"}, dir.path(), "");
+  EXPECT_EQ(j.status, 1);
+  EXPECT_EQ(j.out,
+            "{\"file\":\"rampe.gpx\",\"error\":\"Attention: au km 0.000 la pente (30.0 %) depasse les 25 % admis par "
+            "le modele: ses points plus raides ecartes, le parcours ne peut pas etre simule\"}\n"
+            "{\"file\":\"point.gpx\",\"error\":\"Attention: parcours trop court pour etre simule\"}\n");
 }
 
 TEST(RideEndToEnd, EndOfInputAtThePowerPromptIsADiagnostic) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -150,6 +151,40 @@ TEST(DeleteSteepTops, StatedCases) {
     models::detail::delete_steep_tops(p);
     expect_profile(p, c.expected_dist_m, c.expected_elev_m, c.what);
   }
+}
+
+// The rise that cut the profile's end: from the last point kept to the first
+// one deleted after it with a run; none when the last point stays.
+TEST(DeleteSteepTops, TellsTheRiseThatCutTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<float> dist_m, elev_m;
+    std::optional<models::SteepRise> expected;
+  };
+  const Case cases[] = {
+      {"every point after the start", {0, 10, 20}, {0, 3, 6}, models::SteepRise{0.0f, 0.3f}},
+      {"the end after a flat start", {0, 10, 20, 30}, {0, 0, 5, 8}, models::SteepRise{10.0f, 0.5f}},
+      {"a deletion inside, the last point kept", {0, 10, 20, 40}, {0, 3, 5.5f, 6}, std::nullopt},
+      {"the last point kept after an earlier cut", {0, 10, 20}, {0, 5, 1}, std::nullopt},
+      {"a rise over a zero run tells no slope", {0, 0}, {0, 1}, std::nullopt},
+      {"a zero run, then a steep one", {0, 0, 4}, {0, 1, 2}, models::SteepRise{0.0f, 0.5f}},
+      {"no point", {}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Profile p = make_profile(c.dist_m, c.elev_m);
+    std::optional<models::SteepRise> steep_end = models::SteepRise{-1.0f, -1.0f};  // cleared when none
+    models::detail::delete_steep_tops(p, &steep_end);
+    ASSERT_EQ(steep_end.has_value(), c.expected.has_value()) << c.what;
+    if (!c.expected) continue;
+    EXPECT_EQ(steep_end->foot_m, c.expected->foot_m) << c.what;
+    EXPECT_FLOAT_EQ(steep_end->slope, c.expected->slope) << c.what;
+  }
+  // A sparse profile is not conditioned: nothing is cut.
+  Profile sparse = make_profile({0, 1000}, {0, 900});
+  std::optional<models::SteepRise> steep_end = models::SteepRise{-1.0f, -1.0f};
+  models::smooth_profile(sparse, &steep_end);
+  EXPECT_FALSE(steep_end.has_value());
+  EXPECT_EQ(sparse.npts(), 2);
 }
 
 // The deletion exactly as written: test point i+1 against point i; delete it

@@ -194,6 +194,20 @@ TEST(Plan, ClimbTimesAndSummitClocksDayByDay) {
   EXPECT_EQ(ride::clock_text(*two_days.climbs[0].summit_clock), "J+1 08 h 30");
   EXPECT_EQ(ride::clock_text(*two_days.days[0].arrival), "08 h 45");
   EXPECT_EQ(ride::clock_text(*two_days.arrival), "J+1 08 h 50");
+
+  // Leaving at 23:30 each day: day 1 arrives 45 min later, after midnight,
+  // day 2 (leaving on J+1) 50 min later; the summit at midnight sharp. Each
+  // row's arrival carries its day as the summit's clock does.
+  request.departure_min = 23 * 60 + 30;
+  const ride::Plan nights = ride::make_plan(p, reached_s, t, 2345.4f, request);
+  EXPECT_EQ(ride::clock_text(*nights.climbs[0].summit_clock), "J+2 00 h 00");
+  const std::string text = ride::plan_text(nights);
+  const std::string rows =
+      "     Jour  Debut km  Fin km  Distance km  Denivele m  Temps de route  Arrivee\n"
+      "        1       0.0    12.0         12.0         160          0 h 30  J+1 00 h 15\n"
+      "        2      12.0    23.0         11.0         240          0 h 33  J+2 00 h 20\n";
+  EXPECT_TRUE(text.ends_with(rows)) << text;
+  EXPECT_NE(text.find("     Arrivee vers J+2 00 h 20\n"), std::string::npos) << text;
 }
 
 TEST(Plan, PointClockKeepsTheSecondEachPointIsReached) {
@@ -264,7 +278,7 @@ namespace {
 TEST(Plan, CategoryNamesOnTheScreenAndInJson) {
   using models::ClimbCategory;
   const std::tuple<ClimbCategory, const char*, const char*> cases[] = {
-      {ClimbCategory::c4, "4e", "4"}, {ClimbCategory::c3, "3e", "3"},  {ClimbCategory::c2, "2e", "2"},
+      {ClimbCategory::c4, "4e", "4"},  {ClimbCategory::c3, "3e", "3"},  {ClimbCategory::c2, "2e", "2"},
       {ClimbCategory::c1, "1re", "1"}, {ClimbCategory::hc, "HC", "HC"},
   };
   for (const auto& [category, screen, json] : cases) {

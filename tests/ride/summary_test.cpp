@@ -112,7 +112,7 @@ using SummaryScreen = ride_test::InDirectory;
 TEST_F(SummaryScreen, EighteenRecordsOfTheWorkedExample) {
   const ride::Summary s =
       ride::summarize(profile_of({{0, 100}, {20000, 350}, {50000, 300}}), 200, 7384, k_flat_200w_kmh);
-  ride::write_summary(s, rt::Text<80>("Boucle des coteaux"), rt::Text<50>("parcours.txt"));
+  ride::write_summary(s, rt::Text<80>("Boucle des coteaux"), route_import::FileName("parcours.txt"));
   const std::string expected = std::string("\n\n\n") +                                                //
                                "          Boucle des coteaux" + std::string(62, ' ') + "\n" +            //
                                "     Kilometrage du parcours:       50.0\n"                              //
@@ -149,7 +149,7 @@ TEST_F(SummaryScreen, RiderLineAfterThePower) {
   for (const Case& c : cases) {
     ride::Summary s = ride::summarize(profile_of({{0, 100}, {50000, 300}}), 200, 7384, k_flat_200w_kmh);
     s.rider = c.rider;
-    ride::write_summary(s, rt::Text<80>("Col"), rt::Text<50>("col.txt"));
+    ride::write_summary(s, rt::Text<80>("Col"), route_import::FileName("col.txt"));
   }
   // Four reports of nineteen records, each line between the power and the time.
   const std::string out = screen();
@@ -169,7 +169,7 @@ TEST_F(SummaryScreen, RiderLineAfterThePower) {
 // columns.
 TEST_F(SummaryScreen, FiguresTooWideForTheirFieldsWiden) {
   ride::Summary s = ride::summarize(profile_of({{0, 0}, {1e8f, 2e6f}}), 10000, 4e6f, 58.8f);
-  ride::write_summary(s, rt::Text<80>(), rt::Text<50>());
+  ride::write_summary(s, rt::Text<80>(), route_import::FileName());
   const std::string out = screen();
   // 10^8 m, 2 10^6 m of climb, 4 10^6 s at 10 kW: 4 10^7 kJ; the flat energy
   // 10 kW x 6122449 s (a REAL) is 61224490 kJ, 61224488 as a REAL.

@@ -27,7 +27,7 @@ struct ImportResult {
   std::string screen;
   std::string diagnostic;
   rt::Text<80> route_name{"(not set by import_route)"};
-  rt::Text<50> detail_name{"(not set by import_route)"};
+  route_import::FileName detail_name{"(not set by import_route)"};
 };
 
 class ImportTest : public test_support::InTempDirectory {
@@ -42,7 +42,9 @@ class ImportTest : public test_support::InTempDirectory {
     rt::attach_stream(6, out_fd, "screen", true);
     ImportResult r;
     try {
-      route_import::import_route(r.route_name, r.detail_name);
+      route_import::DialogueName detail_name = r.detail_name.view();
+      route_import::import_route(r.route_name, detail_name);
+      r.detail_name = detail_name.view();
       if (while_open) while_open();
     } catch (const rt::StopRequest& s) {
       r.status = s.status;

@@ -5,7 +5,6 @@
 
 #include "common/io_units.hpp"
 #include "ride/ride.hpp"
-#include "route_import/import_phases.hpp"
 #include "runtime/io.hpp"
 
 namespace ride {

@@ -3,7 +3,6 @@
 
 #include "common/io_units.hpp"
 #include "ride/ride.hpp"
-#include "route_import/import_phases.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
 

@@ -21,14 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "common/io_units.hpp"
 #include "models/models.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
 
 namespace {
 
-constexpr int32_t k_profile_unit = 20;
-constexpr int32_t k_detail_unit = 40;
+using common::k_detail_unit;
+using common::k_profile_unit;
+using common::k_screen_unit;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +45,7 @@ double ride_once(const models::Profile& profile, float power_w, ride::SearchMode
     std::perror("loop_bench");
     std::exit(2);
   }
-  rt::attach_stream(6, screen_fd, "sortie standard", true);
+  rt::attach_stream(k_screen_unit, screen_fd, "sortie standard", true);
   ::unlink((name + ".txt").c_str());
   rt::open(k_detail_unit, name + ".txt", rt::OpenStatus::new_file);
   const auto start = std::chrono::steady_clock::now();

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/io_units.hpp"
+#include "common/limits.hpp"
 #include "ride/ride.hpp"
 #include "rider/rider.hpp"
 #include "route_import/gpx_time.hpp"
@@ -54,7 +56,7 @@ void learn(const route_import::RecordedPoints& points, const models::Profile& pr
   const rider::PowerFit fit =
       rider::fit_power(recordings, timing.moving_s, c, models::descents_for(v.v_max_kmh / 3.6f, c));
   if (fit.runs > 20) std::abort();
-  if (fit.power_w && !(*fit.power_w >= rider::k_power_low_w && *fit.power_w <= rider::k_power_high_w)) std::abort();
+  if (fit.power_w && !(*fit.power_w >= common::k_min_power_w && *fit.power_w <= common::k_max_power_w)) std::abort();
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   static const int screen_fd = ::open("/dev/null", O_WRONLY);
-  rt::attach_stream(6, screen_fd, "ecran", true);
+  rt::attach_stream(common::k_screen_unit, screen_fd, "ecran", true);
   try {
     const route_import::RecordedPoints points = route_import::import_recorded_ride(ride.string());
     models::Profile profile;

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_units.hpp"
 #include "route_import/import_phases.hpp"
 #include "runtime/io.hpp"
 #include "runtime/list_io.hpp"
@@ -98,11 +99,11 @@ int run_case(const uint8_t* data, std::size_t size, const Scan& scan, bool utf8_
   std::filesystem::remove(profile);
 
   static const int screen_fd = ::open("/dev/null", O_WRONLY);
-  rt::attach_stream(6, screen_fd, "screen", true);
-  if (rt::open(route_import::k_route_unit, route.string(), rt::OpenStatus::old, rt::no_branch, rt::Access::read_only) !=
+  rt::attach_stream(common::k_screen_unit, screen_fd, "screen", true);
+  if (rt::open(common::k_route_unit, route.string(), rt::OpenStatus::old, rt::no_branch, rt::Access::read_only) !=
           rt::IoStatus::ok ||
-      rt::open(route_import::k_profile_unit, profile.string(), rt::OpenStatus::new_file) != rt::IoStatus::ok ||
-      rt::open(route_import::k_track_unit, track.string(), rt::OpenStatus::new_file) != rt::IoStatus::ok)
+      rt::open(common::k_profile_unit, profile.string(), rt::OpenStatus::new_file) != rt::IoStatus::ok ||
+      rt::open(common::k_track_unit, track.string(), rt::OpenStatus::new_file) != rt::IoStatus::ok)
     std::abort();
 
   rt::Text<80> route_name;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "chart/chart.hpp"
+#include "common/physical_units.hpp"
 
 namespace chart {
 
@@ -134,7 +135,8 @@ std::vector<RideTrace::Speed> RideTrace::speeds() const {
       time_s += columns_[j].time_s;
       ridden_m += columns_[j].ridden_m;
     }
-    speeds.push_back({column_start_m(k) + column_m_ / 2.0, ridden_m / time_s * 3.6, columns_[k].peak_kmh});
+    speeds.push_back(
+        {column_start_m(k) + column_m_ / 2.0, ridden_m / time_s * common::k_kmh_per_ms, columns_[k].peak_kmh});
   }
   return speeds;
 }

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "common/physical_units.hpp"
 #include "models/models.hpp"
 
 namespace models {
@@ -8,7 +9,6 @@ namespace {
 constexpr float k_pi = 3.141592f;          // pi as the model writes it (40490FD8), not the float pi
 constexpr float k_half_turn_deg = 180.0f;  // degrees in a half turn
 constexpr float k_half = 0.5f;             // halves the coordinate differences
-constexpr float k_radius_km = 6366.0f;     // radius of the sphere, km
 
 // The double-precision library functions: the extended argument is rounded to
 // double when passed and the double result is rounded to float when stored.
@@ -34,7 +34,7 @@ float great_circle_km(float lat1, float lon1, float lat2, float lon2, float c1, 
                         (static_cast<long double>(c1) * c2) * (static_cast<long double>(s2) * s2);
   const float r = static_cast<float>(std::sqrt(static_cast<double>(h)));
   const float a = static_cast<float>(std::asin(static_cast<double>(r)));
-  return static_cast<float>((static_cast<long double>(a) + a) * k_radius_km);
+  return static_cast<float>((static_cast<long double>(a) + a) * common::k_sphere_radius_km_f);
 }
 
 }  // namespace models

@@ -2,11 +2,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/physical_units.hpp"
 #include "models/models.hpp"
 #include "models/ride_loop.hpp"
 
 namespace models {
 namespace {
+
+using common::k_kmh_per_ms_f;
 
 constexpr float k_gravity = 9.81f;             // acceleration of gravity, m/s^2 (411CF5C3)
 constexpr float k_four_gravity = 39.24f;       // 4 x 9.81f exactly (421CF5C3)
@@ -22,7 +25,6 @@ constexpr float k_step_kmh = 0.1f;             // search step, km/h (0.100000001
 constexpr float k_rolling_n = 8.0f;            // the model's rolling force, N: its power 8 v / 3.6 ...
 constexpr long double k_kmh_per_10ms = 36.0L;  // ... written as 80 v / 36
 constexpr float k_air_power = 0.0042866943f;   // 0.2 / 3.6^3 as written, W per (km/h)^3
-constexpr float k_kmh_per_ms = 3.6f;           // m/s to km/h
 constexpr float k_half_air_density = 0.6125f;  // half of 1.225 kg/m^3, the density of air
 constexpr int32_t k_max_flat_steps = 1000000;  // bound of the search (about 100,000 km/h)
 
@@ -98,7 +100,7 @@ float flat_speed_kmh(float power_w) { return flat_search_kmh(power_w, k_rolling_
 
 float flat_speed_kmh(float power_w, float crr, float k_air, float weight_n) {
   const auto rolling_n = static_cast<float>(static_cast<long double>(crr) * weight_n);
-  const long double kmh_cubed = static_cast<long double>(k_kmh_per_ms) * k_kmh_per_ms * k_kmh_per_ms;
+  const long double kmh_cubed = static_cast<long double>(k_kmh_per_ms_f) * k_kmh_per_ms_f * k_kmh_per_ms_f;
   const auto air_w_per_kmh3 = static_cast<float>(k_air / kmh_cubed);
   return flat_search_kmh(power_w, rolling_n, air_w_per_kmh3);
 }

@@ -3,23 +3,26 @@
 #include <string>
 #include <string_view>
 
+#include "common/io_units.hpp"
 #include "ride/ride.hpp"
-#include "route_import/import_phases.hpp"
 #include "runtime/io.hpp"
 
 namespace ride {
 
 namespace {
 
-constexpr int32_t k_screen = 6;
+using common::k_chart_unit;
+using common::k_detail_unit;
+using common::k_json_unit;
+using common::k_route_unit;
+using common::k_screen_unit;
+using common::k_track_unit;
 
 // A route's run ends as a single run does: its files closed, whole on disk.
 // The profile file stays connected, holding the folder's lock for the next
 // route; every route leaves it flushed.
 void close_route_units() {
-  for (const int32_t unit :
-       {route_import::k_route_unit, route_import::k_track_unit, route_import::k_detail_unit, k_chart_unit})
-    rt::close(unit);
+  for (const int32_t unit : {k_route_unit, k_track_unit, k_detail_unit, k_chart_unit}) rt::close(unit);
 }
 
 }  // namespace
@@ -33,7 +36,7 @@ void ride_routes(const Options& options, std::span<const std::string> routes,
     Screen screen = Screen::report;
     if (options.json) {
       screen = Screen::none;
-      rt::attach_memory(k_screen);  // afresh for each route
+      rt::attach_memory(k_screen_unit);  // afresh for each route
     } else if (power_typed && k + 1 == routes.size()) {
       screen = Screen::report_and_closing_prompt;
     }
@@ -46,7 +49,7 @@ void ride_routes(const Options& options, std::span<const std::string> routes,
     } catch (const rt::StopRequest& refused) {
       if (refused.status != 1) throw;
       status = 1;
-      if (options.json) write_lines(k_json_unit, json_error_line(routes[k], rt::last_write(k_screen)));
+      if (options.json) write_lines(k_json_unit, json_error_line(routes[k], rt::last_write(k_screen_unit)));
     }
     close_route_units();
   }

@@ -1,8 +1,8 @@
 // The chart of the ride in its file.
 #include <string>
 
+#include "common/io_units.hpp"
 #include "ride/ride.hpp"
-#include "route_import/import_phases.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
 
@@ -10,10 +10,11 @@ namespace ride {
 
 namespace {
 
-using route_import::k_detail_unit;
-using route_import::k_profile_unit;
-using route_import::k_route_unit;
-using route_import::k_track_unit;
+using common::k_chart_unit;
+using common::k_detail_unit;
+using common::k_profile_unit;
+using common::k_route_unit;
+using common::k_track_unit;
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "common/io_units.hpp"
+#include "common/limits.hpp"
 #include "ride/plan.hpp"
 #include "ride/ride.hpp"
 #include "route_import/route_import.hpp"
@@ -18,7 +20,9 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_screen = 6;
+using common::k_max_power_w;
+using common::k_min_power_w;
+using common::k_screen_unit;
 
 // The argument between quotes, its control characters shown as '?' so
 // that the refusal stays on one line.
@@ -465,10 +469,10 @@ std::string version_text() { return "ride_estimate " RIDE_ESTIMATE_VERSION "\n";
 void run_command_line(const CommandLine& line) {
   switch (line.action) {
     case Action::help:
-      write_lines(k_screen, help_text());
+      write_lines(k_screen_unit, help_text());
       return;
     case Action::version:
-      write_lines(k_screen, version_text());
+      write_lines(k_screen_unit, version_text());
       return;
     case Action::refuse:
       throw rt::FatalError(line.error);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/io_units.hpp"
+#include "common/physical_units.hpp"
 #include "ride/ride.hpp"
 #include "rider/rider.hpp"
 #include "route_import/route_import.hpp"
@@ -16,8 +18,10 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_screen = 6;
-constexpr int32_t k_profile_unit = 20;
+using common::k_kmh_per_ms_f;
+using common::k_profile_unit;
+using common::k_screen_unit;
+
 constexpr float k_min_reference_m = 1000.0f;   // a reference must be this long ...
 constexpr double k_min_reference_s = 300.0;    // ... and ridden this long
 constexpr double k_max_reference_s = 200.0 * 3600.0;  // more moving time than any ride in one file
@@ -47,7 +51,7 @@ struct Reference {
 };
 
 [[noreturn]] void refuse(const std::string& message) {
-  rt::write_list(k_screen, {message});
+  rt::write_list(k_screen_unit, {message});
   rt::stop(1);
 }
 
@@ -83,7 +87,7 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
            printf_text("%.0f", f.sustained_kmh) + " km/h tenus sur le plat et en montee (vehicule a moteur ?)");
   if (f.steady_share >= k_planner_steady)
     refuse("Attention: la sortie de reference " + path + " n'a pas ete roulee: une seule vitesse (" +
-           printf_text("%.1f", ref.timing.distance_m / ref.timing.moving_s * 3.6) +
+           printf_text("%.1f", ref.timing.distance_m / ref.timing.moving_s * common::k_kmh_per_ms) +
            " km/h) du debut a la fin, des heures inventees par un calculateur d'itineraire");
   if (f.off_second_share >= k_planner_off_second && f.elapsed_s - ref.timing.moving_s < k_planner_stop_s)
     refuse("Attention: la sortie de reference " + path + " n'a pas ete roulee: aucun arret et " +
@@ -98,7 +102,7 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
 // times it; ends the program when it cannot teach anything.
 Reference read_reference(const std::string& path, const Coefficients& c) {
   Reference ref{path, {}, {}, {}, {}, {}};
-  rt::write_list(k_screen, {"Sortie de reference: " + path});
+  rt::write_list(k_screen_unit, {"Sortie de reference: " + path});
   ref.points = route_import::import_recorded_ride(path);
   load_profile(ref.profile);
   rt::close(k_profile_unit);
@@ -131,17 +135,18 @@ void show_reference(const Reference& ref) {
   static const rt::Format moving("(5X,'Temps en mouvement:         ',I3,' heures',I3,' minutes')");
   const std::string_view text = ref.points.name.view();
   const std::size_t end = text.find_last_not_of(' ');
-  if (end != std::string_view::npos) rt::write_formatted(k_screen, name, {text.substr(0, end + 1)});
+  if (end != std::string_view::npos) rt::write_formatted(k_screen_unit, name, {text.substr(0, end + 1)});
   const float length_km = reference_km(ref);
   const TimeSplit time = split_ride_time(static_cast<float>(ref.timing.moving_s));
-  rt::write_formatted(k_screen, length, {length_km}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, climb, {positive_climb_m(ref.profile)}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, moving, {time.hours, time.minutes}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, length, {length_km}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, climb, {positive_climb_m(ref.profile)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, moving, {time.hours, time.minutes}, rt::Overflow::widen);
   static const rt::Format measured("(5X,'Puissance mesuree:         ',F6.1,' watts')");
   static const rt::Format pedalling("(5X,'Puissance en pedalant:     ',F6.1,' watts')");
-  if (ref.measured.moving_w) rt::write_formatted(k_screen, measured, {*ref.measured.moving_w}, rt::Overflow::widen);
+  if (ref.measured.moving_w)
+    rt::write_formatted(k_screen_unit, measured, {*ref.measured.moving_w}, rt::Overflow::widen);
   if (ref.measured.pedalling_w)
-    rt::write_formatted(k_screen, pedalling, {*ref.measured.pedalling_w}, rt::Overflow::widen);
+    rt::write_formatted(k_screen_unit, pedalling, {*ref.measured.pedalling_w}, rt::Overflow::widen);
 }
 
 // What the descent speed rests on, in one line under it.
@@ -250,19 +255,19 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
       told_on_refusal(all, [&why] { refuse(*why); });
     rider.power_w = fit.power_w;
   }
-  rt::write_list(k_screen, {"Cycliste appris des sorties de reference:"});
-  rt::write_formatted(k_screen, power_learnt ? power_line : power_typed, {*rider.power_w}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, v_max_kmh ? speed_typed : speed_line, {*rider.v_max_kmh}, rt::Overflow::widen);
+  rt::write_list(k_screen_unit, {"Cycliste appris des sorties de reference:"});
+  rt::write_formatted(k_screen_unit, power_learnt ? power_line : power_typed, {*rider.power_w}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, v_max_kmh ? speed_typed : speed_line, {*rider.v_max_kmh}, rt::Overflow::widen);
   static const rt::Format text_line("(A)");
-  if (!note.empty()) rt::write_formatted(k_screen, text_line, {note});
-  rt::write_list(k_screen, {"Les memes valeurs sans sortie de reference: --puissance " + option_value(*rider.power_w) +
-                                " --vmax " + option_value(*rider.v_max_kmh)});
-  rt::write_list(k_screen, {});
+  if (!note.empty()) rt::write_formatted(k_screen_unit, text_line, {note});
+  rt::write_list(k_screen_unit, {"Les memes valeurs sans sortie de reference: --puissance " +
+                                 option_value(*rider.power_w) + " --vmax " + option_value(*rider.v_max_kmh)});
+  rt::write_list(k_screen_unit, {});
   return rider;
 }
 
 float descent_speed_ms(float v_max_kmh) {
-  return static_cast<float>(static_cast<long double>(v_max_kmh) / k_kmh_per_ms);
+  return static_cast<float>(static_cast<long double>(v_max_kmh) / k_kmh_per_ms_f);
 }
 
 }  // namespace ride

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "common/io_units.hpp"
+#include "common/limits.hpp"
 #include "rider/rider.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
@@ -12,9 +14,12 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_keyboard = 5;
-constexpr int32_t k_screen = 6;
-constexpr int32_t k_profile_unit = 20;
+using common::k_json_unit;
+using common::k_keyboard_unit;
+using common::k_max_power_w;
+using common::k_min_power_w;
+using common::k_profile_unit;
+using common::k_screen_unit;
 
 }  // namespace
 
@@ -39,12 +44,12 @@ bool power_acceptable(float power_w) {
 
 float ask_power() {
   for (;;) {
-    rt::write_list(k_screen, {"Indiquer la puissance du cyclo en watt et envoyer"});
+    rt::write_list(k_screen_unit, {"Indiquer la puissance du cyclo en watt et envoyer"});
     // An answer that gives no value (a lone slash) leaves the sentinel.
     float power_w = std::numeric_limits<float>::quiet_NaN();
-    if (rt::read_list(k_keyboard, {power_w}, rt::on_err) == rt::IoStatus::ok && power_acceptable(power_w))
+    if (rt::read_list(k_keyboard_unit, {power_w}, rt::on_err) == rt::IoStatus::ok && power_acceptable(power_w))
       return power_w;
-    rt::write_list(k_screen, {"Attention: puissance incorrecte, taper un nombre de watts de 1 a 10000"});
+    rt::write_list(k_screen_unit, {"Attention: puissance incorrecte, taper un nombre de watts de 1 a 10000"});
   }
 }
 
@@ -126,9 +131,9 @@ RouteResult run_route(const Options& options, std::optional<std::string_view> ro
   if (profile_too_short(profile)) {
     // Too short once its steep rise is gone: the slope is the cause.
     if (steep_end)
-      rt::write_list(k_screen, {too_steep_text(*steep_end), k_too_steep_end});
+      rt::write_list(k_screen_unit, {too_steep_text(*steep_end), k_too_steep_end});
     else
-      rt::write_list(k_screen, {"Attention: parcours trop court pour etre simule"});
+      rt::write_list(k_screen_unit, {"Attention: parcours trop court pour etre simule"});
     rt::stop(1);
   }
 
@@ -177,16 +182,16 @@ void ride_main(const Options& given, std::span<const std::string> routes) {
     // too, the message quoted from the block.
     std::function<void(const std::string&)> refused_as_json;
     if (given.json) {
-      rt::attach_stream(k_screen, k_error_stream, "sortie d'erreur", true);
-      rt::keep_last_write(k_screen);
+      rt::attach_stream(k_screen_unit, k_error_stream, "sortie d'erreur", true);
+      rt::keep_last_write(k_screen_unit);
       refused_as_json = [](const std::string& reference) {
         rt::attach_stream(k_json_unit, 1, "sortie standard", true);
-        write_lines(k_json_unit, json_error_line(reference, rt::last_write(k_screen)));
+        write_lines(k_json_unit, json_error_line(reference, rt::last_write(k_screen_unit)));
       };
     }
     rider = learn_rider(given.references, coefficients_of(given), given.power_w, given.v_max_kmh,
                         given.v_max_common_kmh.value_or(rider::k_v_max_common_kmh), refused_as_json);
-    if (given.json) rt::attach_stream(k_screen, 1, "ecran", true);
+    if (given.json) rt::attach_stream(k_screen_unit, 1, "ecran", true);
     options.power_w = rider.power_w;
     options.v_max_kmh = rider.v_max_kmh;
   }

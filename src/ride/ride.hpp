@@ -38,13 +38,6 @@ std::string printf_text(const char* pattern, Values... values) {
 }
 
 using models::k_walking_speed_ms;
-constexpr float k_kmh_per_ms = 3.6f;        // m/s to km/h
-constexpr float k_min_power_w = 1.0f;       // range of powers the dialogue accepts, W
-constexpr float k_max_power_w = 10000.0f;
-constexpr int32_t k_chart_unit = 50;  // the chart's file, while it is written
-// Standard output, for the JSON lines, while the screen's records go
-// elsewhere (where a refusal's message is found).
-constexpr int32_t k_json_unit = 7;
 
 using models::Coefficients;
 using models::RideState;

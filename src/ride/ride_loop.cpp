@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/io_units.hpp"
+#include "common/physical_units.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
 
@@ -8,8 +10,9 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_screen = 6;
-constexpr int32_t k_detail_unit = 40;
+using common::k_detail_unit;
+using common::k_kmh_per_ms_f;
+using common::k_screen_unit;
 
 }  // namespace
 
@@ -82,7 +85,7 @@ Clock detail_clock(float t_s) {
   return {h, mi, int_trunc(t - 3600.0L * h - 60.0L * mi)};
 }
 
-float row_speed_kmh(float v_ms) { return static_cast<float>(static_cast<long double>(v_ms) * k_kmh_per_ms); }
+float row_speed_kmh(float v_ms) { return static_cast<float>(static_cast<long double>(v_ms) * k_kmh_per_ms_f); }
 
 bool write_detail_line(float t_s, float d_m, float d_prev_m, float v_ms, float slope, PassedPointSearch& search) {
   if (search.find(d_prev_m, d_m) == 0) return false;
@@ -100,7 +103,7 @@ void write_walking_notice(float d_m, float slope) {
   static const rt::Format notice("(5X,'Au km ',F7.3,' pente de ',F4.1,' %','  Pied a terre 4 km/h')");
   const auto distance_km = static_cast<float>(static_cast<long double>(d_m) / 1000.0L);
   const auto slope_pct = static_cast<float>(static_cast<long double>(slope) * 100.0L);
-  rt::write_formatted(k_screen, notice, {distance_km, slope_pct}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, notice, {distance_km, slope_pct}, rt::Overflow::widen);
 }
 
 }  // namespace
@@ -131,7 +134,7 @@ RideState ride_route(const models::Profile& profile, float power_w, const Coeffi
       },
       mode, descents);
   if (outcome.end == models::RideEnd::stalled) {
-    rt::write_list(k_screen, {"Attention: parcours trop long pour etre simule a cette puissance"});
+    rt::write_list(k_screen_unit, {"Attention: parcours trop long pour etre simule a cette puissance"});
     rt::stop(1);
   }
   if (totals != nullptr) *totals = {static_cast<float>(walked_sum_m), static_cast<float>(energy_j / 1000.0L)};

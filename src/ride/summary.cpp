@@ -2,6 +2,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/io_units.hpp"
+#include "common/physical_units.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
 
@@ -9,8 +11,9 @@ namespace ride {
 
 namespace {
 
-constexpr int32_t k_keyboard = 5;
-constexpr int32_t k_screen = 6;
+using common::k_keyboard_unit;
+using common::k_kmh_per_ms_f;
+using common::k_screen_unit;
 
 }  // namespace
 
@@ -64,8 +67,8 @@ Summary summarize(const models::Profile& profile, float power_w, float t_s, floa
   s.time = split_ride_time(t_s);
   s.energy_kj = energy_kj.value_or(static_cast<float>(static_cast<long double>(power_w) * t_s / 1000.0L));
   s.v_flat_kmh = v_flat_kmh;
-  s.t_flat_s = static_cast<float>(length_m / v_flat_kmh * k_kmh_per_ms);
-  s.energy_100km_kj = static_cast<float>(static_cast<long double>(power_w) * 100.0L / v_flat_kmh * k_kmh_per_ms);
+  s.t_flat_s = static_cast<float>(length_m / v_flat_kmh * k_kmh_per_ms_f);
+  s.energy_100km_kj = static_cast<float>(static_cast<long double>(power_w) * 100.0L / v_flat_kmh * k_kmh_per_ms_f);
   const long double energy_flat_kj = static_cast<long double>(power_w) * s.t_flat_s / 1000.0L;
   s.energy_flat_kj = static_cast<float>(energy_flat_kj);
   s.difficulty_index = static_cast<float>(s.energy_kj / energy_flat_kj);
@@ -89,9 +92,9 @@ void write_file_name(const rt::Format& fitted, const rt::Format& whole, const ro
   const int32_t length = route_import::trimmed_length(name);
   constexpr auto k_fitted = static_cast<int32_t>(route_import::DialogueName::length);
   if (length <= k_fitted)
-    rt::write_formatted(k_screen, fitted, {name.sub(1, k_fitted)});
+    rt::write_formatted(k_screen_unit, fitted, {name.sub(1, k_fitted)});
   else
-    rt::write_formatted(k_screen, whole, {name.sub(1, length)});
+    rt::write_formatted(k_screen_unit, whole, {name.sub(1, length)});
 }
 
 }  // namespace
@@ -119,31 +122,32 @@ void write_summary(const Summary& s, const rt::Text<80>& route_name, const route
   static const rt::Format quit("(5X,'Pour quitter, taper sur une touche quelconque et envoyer')");
   static const rt::Format credit("(5X,'  (realisation: ride_estimate@example.org)')");
 
-  for (int k = 0; k < 3; ++k) rt::write_list(k_screen, {});
-  rt::write_formatted(k_screen, route, {route_name.view()});
-  rt::write_formatted(k_screen, length, {s.length_km}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, climb, {s.climb_m}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, power, {s.power_w}, rt::Overflow::widen);
-  if (s.rider) rt::write_formatted(k_screen, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2}, rt::Overflow::widen);
-  if (s.v_max_kmh) rt::write_formatted(k_screen, descents, {*s.v_max_kmh}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, time, {s.time.hours, s.time.minutes}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, energy, {rounded_kj(s.energy_kj)}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, energy_flat, {rounded_kj(s.energy_flat_kj)}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, energy_100km, {rounded_kj(s.energy_100km_kj)}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, difficulty, {s.difficulty_index}, rt::Overflow::widen);
-  rt::write_formatted(k_screen, energy_index, {s.energy_index}, rt::Overflow::widen);
-  for (int k = 0; k < 2; ++k) rt::write_list(k_screen, {});
+  for (int k = 0; k < 3; ++k) rt::write_list(k_screen_unit, {});
+  rt::write_formatted(k_screen_unit, route, {route_name.view()});
+  rt::write_formatted(k_screen_unit, length, {s.length_km}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, climb, {s.climb_m}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, power, {s.power_w}, rt::Overflow::widen);
+  if (s.rider)
+    rt::write_formatted(k_screen_unit, rider, {s.rider->mass_kg, s.rider->crr, s.rider->cda_m2}, rt::Overflow::widen);
+  if (s.v_max_kmh) rt::write_formatted(k_screen_unit, descents, {*s.v_max_kmh}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, time, {s.time.hours, s.time.minutes}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, energy, {rounded_kj(s.energy_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, energy_flat, {rounded_kj(s.energy_flat_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, energy_100km, {rounded_kj(s.energy_100km_kj)}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, difficulty, {s.difficulty_index}, rt::Overflow::widen);
+  rt::write_formatted(k_screen_unit, energy_index, {s.energy_index}, rt::Overflow::widen);
+  for (int k = 0; k < 2; ++k) rt::write_list(k_screen_unit, {});
   write_file_name(detail, detail_whole, detail_name);
   if (chart_name != nullptr) write_file_name(chart, chart_whole, *chart_name);
-  if (plan != nullptr) write_lines(k_screen, plan_text(*plan));
-  if (closing_prompt) rt::write_formatted(k_screen, quit, {});
-  rt::write_formatted(k_screen, credit, {});
+  if (plan != nullptr) write_lines(k_screen_unit, plan_text(*plan));
+  if (closing_prompt) rt::write_formatted(k_screen_unit, quit, {});
+  rt::write_formatted(k_screen_unit, credit, {});
 }
 
 void wait_for_key() {
   // The report is complete: an end of input ends the wait like a key.
   rt::Text<1> key;
-  rt::read_list(k_keyboard, {key}, rt::on_end);
+  rt::read_list(k_keyboard_unit, {key}, rt::on_end);
 }
 
 }  // namespace ride

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/physical_units.hpp"
 #include "rider/rider.hpp"
 
 namespace rider {
@@ -10,7 +11,7 @@ namespace {
 
 constexpr double k_cell_m = 100.0;         // length of a cell of the recording
 constexpr double k_slope_half_m = 100.0;   // the slope of a cell is taken over 200 m around its centre
-constexpr double k_kmh_per_ms = 3.6;
+using common::k_kmh_per_ms;
 
 // Linear interpolation of ys over increasing xs, held at the ends.
 double interpolate(const std::vector<double>& xs, const std::vector<double>& ys, double x) {

@@ -4,19 +4,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/physical_units.hpp"
 #include "rider/rider.hpp"
 
 namespace rider {
-namespace {
-constexpr double k_earth_radius_m = 6366000.0;  // the sphere of the profile's distances
-}  // namespace
-
 double great_circle_m(double lat1, double lon1, double lat2, double lon2) {
   constexpr double k_rad = std::numbers::pi / 180.0;
   const double s1 = std::sin((lat1 - lat2) * 0.5 * k_rad);
   const double s2 = std::sin((lon1 - lon2) * 0.5 * k_rad);
   const double h = s1 * s1 + std::cos(lat1 * k_rad) * std::cos(lat2 * k_rad) * s2 * s2;
-  return 2.0 * k_earth_radius_m * std::asin(std::min(1.0, std::sqrt(h)));
+  return 2.0 * common::k_sphere_radius_m * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
 namespace {

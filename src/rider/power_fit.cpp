@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/limits.hpp"
 #include "rider/rider.hpp"
 
 namespace rider {
@@ -46,8 +47,8 @@ PowerFit fit_power(std::span<const Recording> recordings, double moving_s, const
     for (const Recording& r : recordings) s += ride_time_s(*r.profile, power_w, c, descents);
     return s;
   };
-  const double low = std::log(static_cast<double>(k_power_low_w));
-  const double high = std::log(static_cast<double>(k_power_high_w));
+  const double low = std::log(static_cast<double>(common::k_min_power_w));
+  const double high = std::log(static_cast<double>(common::k_max_power_w));
   double too_slow = -std::numeric_limits<double>::infinity();  // log powers at or below: too slow
   double too_fast = std::numeric_limits<double>::infinity();   // at or above: too fast
   double best_error = std::numeric_limits<double>::infinity();

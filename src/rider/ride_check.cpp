@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/physical_units.hpp"
 #include "rider/rider.hpp"
 
 namespace rider {
@@ -71,12 +72,12 @@ RideFacts ride_facts(const Recording& r, const Timing& t, const models::Coeffici
   }
   facts.steady_share = steady_s / riding_s;
   if (flat_s > 0.0) {
-    facts.flat_kmh = flat_m / flat_s * 3.6;
+    facts.flat_kmh = flat_m / flat_s * common::k_kmh_per_ms;
     facts.flat_share = flat_s / riding_s;
     facts.flat_power_w = std::max(flat_j / flat_s, 0.0);
   }
   if (easy_s > 0.0) {
-    facts.easy_kmh = easy_m / easy_s * 3.6;
+    facts.easy_kmh = easy_m / easy_s * common::k_kmh_per_ms;
     facts.easy_share = easy_s / riding_s;
   }
   // The speed held uphill and on the level: the fastest 5 % of that time.
@@ -88,7 +89,7 @@ RideFacts ride_facts(const Recording& r, const Timing& t, const models::Coeffici
     if (it->slope < -k_flat_slope) continue;
     above_s += it->dt_s;
     if (above_s >= k_sustained_share * level_s) {
-      facts.sustained_kmh = it->speed_ms() * 3.6;
+      facts.sustained_kmh = it->speed_ms() * common::k_kmh_per_ms;
       break;
     }
   }

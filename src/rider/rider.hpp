@@ -132,9 +132,6 @@ struct DescentSpeed {
 DescentSpeed learn_descent_speed(std::span<const Recording> recordings, std::span<const Timing> timings,
                                  const models::Coefficients& c, float common_kmh = k_v_max_common_kmh);
 
-constexpr float k_power_low_w = 1.0f;  // the powers a fit may find, W
-constexpr float k_power_high_w = 10000.0f;
-
 /// The power fitted to the recordings, or the reason there is none.
 struct PowerFit {
   std::optional<float> power_w;  // rounded to 0.1 W; none when no power from 1 to 10000 W fits

@@ -32,7 +32,7 @@ class RouteReader {
     const rt::IoStatus status = rt::read_formatted(k_route_unit, line_format, {line_}, rt::on_end_err);
     if (status == rt::IoStatus::end) return false;
     if (status == rt::IoStatus::error) {
-      rt::write_list(6, {"Erreur", ntrk});
+      rt::write_list(k_screen_unit, {"Erreur", ntrk});
       abandon_import();
     }
     return true;

@@ -739,7 +739,7 @@ int32_t line_of(XML_Index start) {
 
 void TrackWriter::refuse_point(XML_Index start) {
   const int32_t line = line_of(start);
-  rt::write_list(6, {"Attention: point de trace incorrect a la ligne", line});
+  rt::write_list(k_screen_unit, {"Attention: point de trace incorrect a la ligne", line});
   abandon_import();
 }
 
@@ -749,7 +749,7 @@ void TrackWriter::refuse_unreadable(int32_t line) {
   // One item, so that a long file name does not break the line.
   const std::string message = "Attention: le fichier " + std::string(gpx_name_) +
                               " n'est pas un fichier GPX lisible (ligne " + std::to_string(line) + ")";
-  rt::write_list(6, {message});
+  rt::write_list(k_screen_unit, {message});
   abandon_import();
 }
 
@@ -896,7 +896,7 @@ int32_t Pipeline::run(TrackWriter& writer) {
     const rt::IoStatus status = rt::read_bytes(k_route_unit, chunk->bytes, chunk->size, rt::on_end_err);
     if (status == rt::IoStatus::error) {
       stop();
-      rt::write_list(6, {"Erreur", writer.points()});
+      rt::write_list(k_screen_unit, {"Erreur", writer.points()});
       abandon_import();
     }
     chunk->last = status == rt::IoStatus::end;

@@ -10,17 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/io_units.hpp"
 #include "route_import/recording_readers.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/text.hpp"
 
 namespace route_import {
 
-inline constexpr int32_t k_route_unit = 10;    // GPX route file, read only
-inline constexpr int32_t k_profile_unit = 20;  // profile file "scratch"
-inline constexpr int32_t k_track_unit = 30;    // track file, base name + ".trk"
-inline constexpr int32_t k_detail_unit = 40;   // detail file, base name + ".txt"
-inline constexpr int32_t k_screen_unit = 6;    // the screen
+using common::k_detail_unit;
+using common::k_keyboard_unit;
+using common::k_profile_unit;
+using common::k_route_unit;
+using common::k_screen_unit;
+using common::k_track_unit;
 
 /// A track point's position for the profile, in degrees: each coordinate
 /// read from the point's whole text in the route file, which the track

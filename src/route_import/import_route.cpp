@@ -52,8 +52,8 @@ WorkingNames whole_names(std::string_view base) {
 }
 
 void ask_route() {
-  rt::write_list(6, {"Nom du fichier .gpx Openrunner a traiter ?",
-                     "(exemple: taper parcours pour le fichier parcours.gpx)", " puis envoyer"});
+  rt::write_list(k_screen_unit, {"Nom du fichier .gpx Openrunner a traiter ?",
+                                 "(exemple: taper parcours pour le fichier parcours.gpx)", " puis envoyer"});
 }
 
 constexpr std::string_view k_gpx = ".gpx";
@@ -83,7 +83,7 @@ Unopened unopened(std::string_view path) {
 // with its ".gpx" opens that file. Ends the program on "stop".
 DialogueName open_route_file(DialogueName& base_name) {
   for (;;) {
-    rt::read_list(5, {base_name});
+    rt::read_list(k_keyboard_unit, {base_name});
     if (base_name == "stop") rt::stop(0);
     const int32_t length = trimmed_length(base_name);
     const std::string_view typed = base_name.sub(1, length);
@@ -101,7 +101,7 @@ DialogueName open_route_file(DialogueName& base_name) {
       return gpx_name;
     }
     if (length > k_max_base_length) {
-      rt::write_list(6, {k_the_name, typed, k_too_long, k_retype, k_or_stop});
+      rt::write_list(k_screen_unit, {k_the_name, typed, k_too_long, k_retype, k_or_stop});
       continue;
     }
     // The refusal names the file the user meant: the one typed when it
@@ -109,7 +109,7 @@ DialogueName open_route_file(DialogueName& base_name) {
     if (typed_gpx && rt::is_folder(typed)) gpx_name = base_name;
     const std::string_view name = gpx_name.sub(1, trimmed_length(gpx_name));
     const Unopened why = unopened(name);
-    rt::write_list(6, {why.before, name, why.after, k_retype, k_or_stop});
+    rt::write_list(k_screen_unit, {why.before, name, why.after, k_retype, k_or_stop});
   }
 }
 
@@ -122,7 +122,8 @@ void refuse_shared_files(std::initializer_list<ConnectedFile> files) {
   for (auto a = files.begin(); a != files.end(); ++a)
     for (auto b = a + 1; b != files.end(); ++b)
       if (rt::same_file(a->unit, b->unit)) {
-        rt::write_list(6, {"Attention: les fichiers ", a->name, " et ", b->name, " sont un seul et meme fichier"});
+        rt::write_list(k_screen_unit,
+                       {"Attention: les fichiers ", a->name, " et ", b->name, " sont un seul et meme fichier"});
         rt::stop(1);
       }
 }
@@ -159,7 +160,7 @@ void hold_the_folder() {
   rt::open(k_profile_unit, "scratch", rt::OpenStatus::unknown);
   if (rt::lock_exclusive(k_profile_unit)) return;
   rt::close(k_profile_unit);  // a later route of the run tries the lock afresh
-  rt::write_list(6, {"Attention: un autre calcul est en cours dans ce dossier (fichier scratch)"});
+  rt::write_list(k_screen_unit, {"Attention: un autre calcul est en cours dans ce dossier (fichier scratch)"});
   rt::stop(1);
 }
 
@@ -244,12 +245,13 @@ int32_t import_route_file(std::string_view path, rt::Text<80>& route_name, FileN
   // A name no working file can take; then the dialogue's refusals, without
   // asking again.
   if (static_cast<int64_t>(base.size()) > k_max_file_base_bytes) {
-    rt::write_list(6, {k_the_name, base, k_too_long_for_files, std::to_string(k_max_file_base_bytes), k_bytes_at_most});
+    rt::write_list(k_screen_unit,
+                   {k_the_name, base, k_too_long_for_files, std::to_string(k_max_file_base_bytes), k_bytes_at_most});
     rt::stop(1);
   }
   if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
     const Unopened why = unopened(path);
-    rt::write_list(6, {why.before, path, why.after});
+    rt::write_list(k_screen_unit, {why.before, path, why.after});
     rt::stop(1);
   }
   return import_opened_route(whole_names(base), path, route_name, detail_name, true, tracks);
@@ -259,7 +261,7 @@ RecordedPoints import_recorded_ride(std::string_view path) {
   if (rt::open(k_route_unit, path, rt::OpenStatus::old, rt::on_err, rt::Access::read_only) != rt::IoStatus::ok) {
     // One text, as the reference block's other refusals: the name stays on its line.
     const Unopened why = unopened(path);
-    rt::write_list(6, {std::string(why.before) + std::string(path) + std::string(why.after)});
+    rt::write_list(k_screen_unit, {std::string(why.before) + std::string(path) + std::string(why.after)});
     rt::stop(1);
   }
   rt::open_scratch(k_track_unit, "fichier temporaire des points de la sortie de reference");

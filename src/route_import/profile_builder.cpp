@@ -29,17 +29,18 @@ void take_position(const Positions& positions, std::size_t k, float& lat, float&
 // The tracks of the file that were not read, told after the import report.
 void tell_unread_tracks(const TrackImport& track) {
   if (track.tracks <= 1 || track.all_tracks_read()) return;
-  rt::write_list(
-      6, {"Attention: le fichier contient " + std::to_string(track.tracks) + " traces, seule la premiere est lue (" +
-          std::string(k_all_tracks_option) + " pour les enchainer)"});
+  rt::write_list(k_screen_unit,
+                 {"Attention: le fichier contient " + std::to_string(track.tracks) +
+                  " traces, seule la premiere est lue (" + std::string(k_all_tracks_option) + " pour les enchainer)"});
 }
 
 // The gap between the end of track `from` and the start of the next one.
 void tell_gap(int32_t from, float gap_km) {
   std::array<char, 32> km{};
   std::snprintf(km.data(), km.size(), "%.1f", static_cast<double>(gap_km));
-  rt::write_list(6, {"Attention: " + std::string(km.data()) + " km entre la fin de la trace " + std::to_string(from) +
-                     " et le debut de la trace " + std::to_string(from + 1) + ", non parcourus"});
+  rt::write_list(k_screen_unit,
+                 {"Attention: " + std::string(km.data()) + " km entre la fin de la trace " + std::to_string(from) +
+                  " et le debut de la trace " + std::to_string(from + 1) + ", non parcourus"});
 }
 
 }  // namespace
@@ -50,10 +51,11 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
   rt::rewind(k_track_unit);
   float cum_km = 0.0f;
   if (request.announce)
-    rt::write_list(6, {"Le fichier a ete lu avec succes.", " Le parcours est defini par: ", ntrk, " points"});
+    rt::write_list(k_screen_unit,
+                   {"Le fichier a ete lu avec succes.", " Le parcours est defini par: ", ntrk, " points"});
   if (request.announce) tell_unread_tracks(track);
   if (ntrk == 0) {
-    rt::write_list(6, {"Attention: aucun point de trace dans le fichier ", gpx_name});
+    rt::write_list(k_screen_unit, {"Attention: aucun point de trace dans le fichier ", gpx_name});
     abandon_import();
   }
   // A profile on invented elevations would mislead.
@@ -61,16 +63,16 @@ void build_profile(const TrackImport& track, std::string_view gpx_name, const Pr
     // One item, so that a long file name does not break the line.
     const std::string message =
         "Attention: le fichier " + std::string(gpx_name) + " ne donne pas l'altitude des points";
-    rt::write_list(6, {message});
+    rt::write_list(k_screen_unit, {message});
     abandon_import();
   }
-  if (track.missing_ele == 1) rt::write_list(6, {"Attention: 1 point sans altitude: altitude interpolee"});
+  if (track.missing_ele == 1) rt::write_list(k_screen_unit, {"Attention: 1 point sans altitude: altitude interpolee"});
   if (track.missing_ele > 1)
-    rt::write_list(6, {"Attention:", track.missing_ele, " points sans altitude: altitude interpolee"});
+    rt::write_list(k_screen_unit, {"Attention:", track.missing_ele, " points sans altitude: altitude interpolee"});
   const auto spikes =
       request.skip != nullptr ? static_cast<int32_t>(std::count(request.skip->begin(), request.skip->end(), 1)) : 0;
-  if (spikes == 1) rt::write_list(6, {"Attention: 1 point GPS aberrant ecarte"});
-  if (spikes > 1) rt::write_list(6, {"Attention:", spikes, " points GPS aberrants ecartes"});
+  if (spikes == 1) rt::write_list(k_screen_unit, {"Attention: 1 point GPS aberrant ecarte"});
+  if (spikes > 1) rt::write_list(k_screen_unit, {"Attention:", spikes, " points GPS aberrants ecartes"});
 
   const auto skipped = [&](int32_t k) {
     const auto index = static_cast<std::size_t>(k - 1);

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "common/io_units.hpp"
 #include "runtime/list_io.hpp"
 #include "runtime/units_internal.hpp"
 
@@ -144,8 +145,8 @@ class Critical {
   Critical& operator=(const Critical&) = delete;
 };
 
-constexpr int32_t k_keyboard_unit = 5;
-constexpr int32_t k_screen_unit = 6;
+using common::k_keyboard_unit;
+using common::k_screen_unit;
 
 std::string file_label(std::string_view path) { return "fichier " + std::string(path); }
 

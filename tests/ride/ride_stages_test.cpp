@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/io_units.hpp"
+#include "expected_layout.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
-#include "expected_layout.hpp"
 #include "units_fixture.hpp"
 
 namespace {
@@ -29,8 +30,8 @@ using ride_test::walking_notice;
 // The detail file as the import leaves it: connected on unit 40, holding
 // its header.
 void open_detail_file() {
-  rt::open(40, "d.txt", rt::OpenStatus::new_file);
-  rt::write_list(40, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
+  rt::open(common::k_detail_unit, "d.txt", rt::OpenStatus::new_file);
+  rt::write_list(common::k_detail_unit, {"   Temps     Distance(km)  Vitesse(km/h)   Pente(%)"});
 }
 
 TEST_F(RideStages, LoadsEveryRecordOfTheProfileFile) {
@@ -44,7 +45,7 @@ TEST_F(RideStages, LoadsEveryRecordOfTheProfileFile) {
   }
   scratch += "    600010.0";  // a distance without its elevation: not a point
   dir_.write("scratch", scratch);
-  rt::open(20, "scratch", rt::OpenStatus::unknown);
+  rt::open(common::k_profile_unit, "scratch", rt::OpenStatus::unknown);
   models::Profile profile;
   ride::load_profile(profile);
   ASSERT_EQ(profile.npts(), 60000);
@@ -58,7 +59,7 @@ TEST_F(RideStages, LoadsEveryRecordOfTheProfileFile) {
 
 TEST_F(RideStages, UnreadableProfileEndsWithTheDiagnostic) {
   dir_.write("scratch", "         0.0  380.00\n        10.0********\n");
-  rt::open(20, "scratch", rt::OpenStatus::unknown);
+  rt::open(common::k_profile_unit, "scratch", rt::OpenStatus::unknown);
   models::Profile profile;
   EXPECT_THROW(ride::load_profile(profile), rt::FatalError);
 }
@@ -203,7 +204,7 @@ TEST_F(RideStages, BothSearchModesRideTheSame) {
   std::vector<ride::RideState> ends;
   for (const Case& c : cases) {
     for (const ride::SearchMode mode : {ride::SearchMode::fast, ride::SearchMode::plain}) {
-      rt::open(40, "d" + std::to_string(ends.size()) + ".txt", rt::OpenStatus::new_file);
+      rt::open(common::k_detail_unit, "d" + std::to_string(ends.size()) + ".txt", rt::OpenStatus::new_file);
       ends.push_back(ride::ride_route(c.profile, c.power_w, {}, mode));
     }
   }

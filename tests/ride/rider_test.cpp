@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io_units.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
 #include "units_fixture.hpp"
@@ -86,7 +87,7 @@ TEST_F(RiderRide, SteadySpeedOnTheFlatBalancesThePower) {
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << k << ", " << c.power_w << " W");
-    rt::open(40, "d" + std::to_string(k++) + ".txt", rt::OpenStatus::new_file);
+    rt::open(common::k_detail_unit, "d" + std::to_string(k++) + ".txt", rt::OpenStatus::new_file);
     const ride::Coefficients co = ride::coefficients_of(c.rider);
     const ride::RideState end = ride::ride_route(steady(40000.0f, 0.0f), c.power_w, co);
     EXPECT_NEAR(static_cast<double>(end.v_ms) * 3.6, c.steady_kmh, 0.01);
@@ -129,8 +130,8 @@ TEST_F(RiderRide, MassAndDragAreaOrderTheRideTimes) {
       rt::close_all();
       const std::string notices = "screen" + std::to_string(run);
       const int screen_fd = ::open(notices.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      rt::attach_stream(6, screen_fd, "sortie standard", true);
-      rt::open(40, "d" + std::to_string(run++) + ".txt", rt::OpenStatus::new_file);
+      rt::attach_stream(common::k_screen_unit, screen_fd, "sortie standard", true);
+      rt::open(common::k_detail_unit, "d" + std::to_string(run++) + ".txt", rt::OpenStatus::new_file);
       const ride::RideState end =
           ride::ride_route(steady(c.length_m, c.slope), c.power_w, ride::coefficients_of(c.riders[k]));
       if (c.ordered) {

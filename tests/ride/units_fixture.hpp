@@ -4,13 +4,13 @@
 #pragma once
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "common/io_units.hpp"
 #include "runtime/io.hpp"
 #include "support/in_temp_directory.hpp"
 
@@ -21,7 +21,7 @@ class InDirectory : public test_support::InTempDirectory {
   void SetUp() override {
     InTempDirectory::SetUp();
     screen_fd_ = ::open("screen", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    rt::attach_stream(6, screen_fd_, "sortie standard", true);
+    rt::attach_stream(common::k_screen_unit, screen_fd_, "sortie standard", true);
   }
   void TearDown() override {
     InTempDirectory::TearDown();
@@ -32,7 +32,7 @@ class InDirectory : public test_support::InTempDirectory {
     dir_.write("keyboard", input);
     const int old_fd = keyboard_fd_;
     keyboard_fd_ = ::open("keyboard", O_RDONLY);
-    rt::attach_stream(5, keyboard_fd_, "entree standard", false);
+    rt::attach_stream(common::k_keyboard_unit, keyboard_fd_, "entree standard", false);
     if (old_fd >= 0) ::close(old_fd);
   }
   /// Closes every unit, then returns what the screen received.

@@ -57,7 +57,7 @@ TEST_F(ImportTest, MissingFilesAreAskedAgainUntilTheRouteIsImported) {
   float first_ele_m = -1.0f;
   const ImportResult r = run_import("/\nabsent\nparcours.gpx\n'mon parcours'\n", [&] {
     EXPECT_THROW(rt::write_list(10, {"x"}), rt::FatalError) << "the route file must be read only";
-    rt::read_list(20, {first_dist_m, first_ele_m});
+    rt::read_list(common::k_profile_unit, {first_dist_m, first_ele_m});
   });
 
   EXPECT_EQ(r.status, k_returned) << r.diagnostic;

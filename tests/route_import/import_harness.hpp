@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/io_units.hpp"
 #include "route_import/route_import.hpp"
 #include "runtime/io.hpp"
 #include "support/in_temp_directory.hpp"
@@ -38,8 +39,8 @@ class ImportTest : public test_support::InTempDirectory {
     io_.write("keyboard", keyboard);
     const int in_fd = ::open((io_ / "keyboard").c_str(), O_RDONLY);
     const int out_fd = ::open((io_ / "screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    rt::attach_stream(5, in_fd, "keyboard", false);
-    rt::attach_stream(6, out_fd, "screen", true);
+    rt::attach_stream(common::k_keyboard_unit, in_fd, "keyboard", false);
+    rt::attach_stream(common::k_screen_unit, out_fd, "screen", true);
     ImportResult r;
     try {
       route_import::DialogueName detail_name = r.detail_name.view();
@@ -75,7 +76,7 @@ class ImportTest : public test_support::InTempDirectory {
       o.points = route_import::import_recorded_ride(path);
       for (;;) {
         float d = 0.0f, e = 0.0f;
-        if (rt::read_list(20, {d, e}, rt::on_end) == rt::IoStatus::end) break;
+        if (rt::read_list(common::k_profile_unit, {d, e}, rt::on_end) == rt::IoStatus::end) break;
         o.profile_m.push_back(d);
       }
     });
@@ -107,7 +108,7 @@ class ImportTest : public test_support::InTempDirectory {
   // it ended. Every unit is closed after it.
   int with_screen(std::string& screen, const std::function<void()>& call) {
     const int out_fd = ::open((io_ / "screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    rt::attach_stream(6, out_fd, "screen", true);
+    rt::attach_stream(common::k_screen_unit, out_fd, "screen", true);
     int status = k_returned;
     try {
       call();

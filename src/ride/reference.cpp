@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/io_units.hpp"
+#include "common/limits.hpp"
 #include "common/physical_units.hpp"
 #include "ride/ride.hpp"
 #include "rider/rider.hpp"
@@ -78,10 +79,11 @@ void refuse_if_not_a_ride(Reference& ref, const Coefficients& c) {
   const double km = ref.timing.distance_m / 1000.0;
   if (f.elapsed_s > 0.0 && km / (f.elapsed_s / 3600.0) > k_max_average_kmh)
     refuse("Attention: la sortie de reference " + path + " ne peut pas avoir ete roulee: " + printf_text("%.1f", km) +
-           " km en " + minutes_text(f.elapsed_s) + ", plus de 60 km/h de moyenne (points GPS errones ?)");
+           " km en " + minutes_text(f.elapsed_s) + ", plus de " + printf_text("%.0f", k_max_average_kmh) +
+           " km/h de moyenne (points GPS errones ?)");
   if (ref.timing.moving_s > k_max_reference_s)
     refuse("Attention: la sortie de reference " + path + " dure " + minutes_text(ref.timing.moving_s) +
-           " en mouvement: au plus 200 h pour une sortie");
+           " en mouvement: au plus " + printf_text("%.0f", k_max_reference_s / 3600.0) + " h pour une sortie");
   if (f.sustained_kmh > k_motor_kmh)
     refuse("Attention: la sortie de reference " + path + " va trop vite pour un velo: " +
            printf_text("%.0f", f.sustained_kmh) + " km/h tenus sur le plat et en montee (vehicule a moteur ?)");
@@ -116,8 +118,8 @@ Reference read_reference(const std::string& path, const Coefficients& c) {
   if (profile_too_short(ref.profile) || length_m < k_min_reference_m || ref.timing.moving_s < k_min_reference_s) {
     const std::string figures =
         printf_text("%.1f km et %s en mouvement", length_m / 1000.0, minutes_text(ref.timing.moving_s).c_str());
-    refuse("Attention: la sortie de reference " + path + " est trop courte (" + figures +
-           "): il faut au moins 1 km et 5 min en mouvement");
+    refuse("Attention: la sortie de reference " + path + " est trop courte (" + figures + "): il faut au moins " +
+           printf_text("%.0f km et %.0f min", k_min_reference_m / 1000.0, k_min_reference_s / 60.0) + " en mouvement");
   }
   ref.measured = rider::measured_power(ref.points.timing.power_w, ref.timing);
   refuse_if_not_a_ride(ref, c);
@@ -247,7 +249,9 @@ RealRider learn_rider(std::span<const std::string> references, const Coefficient
     for (const std::string& path : references) all += (all.empty() ? "" : ", ") + path;
     if (!fit.power_w) {
       told_on_refusal(all, [&refs] {
-        refuse(std::string("Attention: aucune puissance de 1 a 10000 watts ne reproduit le temps en mouvement ") +
+        refuse("Attention: aucune puissance de " +
+               printf_text("%.0f a %.0f", common::k_min_power_w, common::k_max_power_w) +
+               " watts ne reproduit le temps en mouvement " +
                (refs.size() == 1 ? "de la sortie de reference" : "des sorties de reference"));
       });
     }

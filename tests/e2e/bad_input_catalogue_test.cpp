@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ride/expected_layout.hpp"
+#include "support/expected_layout.hpp"
 #include "support/program_run.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ride/expected_layout.hpp"
+#include "support/expected_layout.hpp"
 #include "support/meridian_route.hpp"
 #include "support/program_run.hpp"
 

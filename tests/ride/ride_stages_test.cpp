@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/io_units.hpp"
-#include "expected_layout.hpp"
+#include "support/expected_layout.hpp"
 #include "ride/ride.hpp"
 #include "runtime/io.hpp"
 #include "units_fixture.hpp"
